@@ -1,0 +1,69 @@
+// The Details page: the report's keys by label, and the text of the key last clicked.
+#include "form1.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QTextBrowser>
+
+#include "elementtext.h"
+#include "reportlist.h"
+#include "reportrow.h"
+#include "sizepolicy.h"
+
+void Form1::createDetailsPage()
+{
+    informations = new ReportList(tab_3);
+    informations->setObjectName(QLatin1String("informations"));
+    informations->addColumn(tr("Key"), true);
+    informations->headerItem()->setIcon(0, QIcon(image3));
+    QHeaderView *header = informations->header();
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    applySizePolicy(informations, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    informations->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    informations->setAllColumnsShowFocus(true);
+    informations->setRootIsDecorated(false);
+    // Sorted by label, ascending, until the user clicks the title.
+    header->setSortIndicator(0, Qt::AscendingOrder);
+    informations->setSortingEnabled(true);
+    tabLayout_3->addWidget(informations, 0, 0);
+
+    detailsBrowser = new QTextBrowser(tab_3);
+    detailsBrowser->setObjectName(QLatin1String("detailsBrowser"));
+    applySizePolicy(detailsBrowser, QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    tabLayout_3->addWidget(detailsBrowser, 0, 1);
+}
+
+void Form1::retranslateDetailsPage()
+{
+    informations->headerItem()->setText(0, tr("Key"));
+    informations->setWhatsThis(
+        tr("This is a list of various keys, their contents are displayed in the right text browser."));
+}
+
+void Form1::readKey(xmlNode *keyElement, QList<QTreeWidgetItem *> *keys)
+{
+    if (!xmlHasProp(keyElement, BAD_CAST "label"))
+        return;
+    // The text stays out of sight in a second column until the row is clicked.
+    keys->append(new ReportRow({attributeText(keyElement, "label"), elementText(keyElement)}));
+}
+
+void Form1::showKeys(const QList<QTreeWidgetItem *> &keys)
+{
+    // Sorted once, after all rows are in, rather than once for every row.
+    informations->setSortingEnabled(false);
+    informations->addTopLevelItems(keys);
+    informations->setSortingEnabled(true);
+}
+
+void Form1::detail_clicked(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const QString text = item->text(1);
+    // Setting the same text again would scroll the browser back to its top.
+    if (text == shownDetail)
+        return;
+    shownDetail = text;
+    detailsBrowser->setText(text);
+}

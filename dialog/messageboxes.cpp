@@ -1,0 +1,68 @@
+#include "messageboxes.h"
+
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// A box without an escape button: Escape and the close box reject it rather than doing nothing.
+class QuestionBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Cancel))
+            reject();
+        else
+            QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override { QDialog::closeEvent(event); }
+};
+
+} // namespace
+
+int askToSend(QWidget *parent, const QString &caption, const QString &text, const QString &yes,
+              const QString &no)
+{
+    QuestionBox box(QMessageBox::Information, caption, text, QMessageBox::NoButton, parent);
+    QPushButton *yesButton = box.addButton(yes, QMessageBox::ActionRole);
+    QPushButton *noButton = box.addButton(no, QMessageBox::ActionRole);
+    box.setDefaultButton(yesButton);
+    box.exec();
+    if (box.clickedButton() == yesButton)
+        return 0;
+    if (box.clickedButton() == noButton)
+        return 1;
+    return -1;
+}
+
+QString textBeginning(const QString &text, int maxLines, int maxCharacters)
+{
+    // Where the line after the first maxLines lines begins, or -1 when there are not that many.
+    qsizetype next = 0;
+    for (int line = 0; line < maxLines && next >= 0; ++line) {
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), next);
+        next = lineEnd < 0 ? -1 : lineEnd + 1;
+    }
+    const bool tooManyLines = next >= 0 && next < text.size();
+    if (!tooManyLines && text.size() <= maxCharacters)
+        return text;
+    const qsizetype end = qMin<qsizetype>(tooManyLines ? next - 1 : text.size(), maxCharacters);
+    return text.left(end) + QChar(0x2026);
+}
+
+void showHttpError(QWidget *parent, const QString &caption, const QString &reply)
+{
+    QMessageBox box(QMessageBox::Warning, caption, QString(), QMessageBox::Ok, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    const QString beginning = textBeginning(reply);
+    box.setText(beginning);
+    // A message box neither scrolls nor wraps well: the whole reply goes into its details.
+    if (beginning != reply)
+        box.setDetailedText(reply);
+    box.exec();
+}

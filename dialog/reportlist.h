@@ -1,0 +1,35 @@
+// The lists of the report's rows: a tree widget without tree decoration that reports a click
+// of any mouse button on a row, as the classic list view did.
+#ifndef DIALOG_REPORTLIST_H
+#define DIALOG_REPORTLIST_H
+
+#include <QPointer>
+#include <QTreeWidget>
+
+class ReportList : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ReportList(QWidget *parent = nullptr);
+
+    // Adds a column titled text, as wide as its title; clickable says whether a click on the
+    // title may sort the list.
+    void addColumn(const QString &text, bool clickable);
+
+signals:
+    // A mouse button, of any kind, was pressed and released over the same row.
+    void rowClicked(QTreeWidgetItem *item);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QTreeWidgetItem *rowAt(QMouseEvent *event) const;
+
+    QTreeWidgetItem *pressedRow = nullptr;
+};
+
+#endif // DIALOG_REPORTLIST_H

@@ -1,0 +1,55 @@
+// What the dialog tests share: a report in a folder of its own, the dialog opened on it,
+// and answers to the modal boxes that the dialog shows.
+#ifndef TESTS_TESTSUPPORT_H
+#define TESTS_TESTSUPPORT_H
+
+#include <QByteArray>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include "dialog/form1.h"
+
+// A temporary folder, made the working directory while the object lives.
+class ReportFolder
+{
+public:
+    ReportFolder();
+    explicit ReportFolder(const QByteArray &reportXml);
+    ~ReportFolder();
+
+    QString path() const { return dir.path(); }
+    void write(const QString &fileName, const QByteArray &bytes) const;
+
+private:
+    QTemporaryDir dir;
+    QString previous;
+};
+
+// A report with the given elements inside a torvink-exception root, declared UTF-8.
+QByteArray reportXml(const QByteArray &children);
+
+// The dialog, constructed in a folder whose report.xml holds reportXml.
+std::unique_ptr<Form1> openDialog(const QByteArray &reportXml);
+
+// What a modal message box showed.
+struct SeenBox
+{
+    bool seen = false;
+    QString caption;
+    QString text;
+    QString detailedText;
+    QStringList buttons;
+    QString defaultButton;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// The next modal box that opens is recorded into seen and then answered: by clicking the button
+// with the given text, or, for the texts "<Escape>" and "<Close>", by the Escape key or by its
+// close box. Call before the action that opens the box.
+void answerNextBox(const QString &answer, SeenBox *seen = nullptr);
+
+#endif // TESTS_TESTSUPPORT_H
