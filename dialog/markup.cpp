@@ -1,67 +1,64 @@
 #include "markup.h"
 
-#include <QTextBlock>
-#include <QTextCursor>
+#include <QTextBrowser>
 #include <QTextDocument>
 
 #include <cstring>
 
-QByteArray escapeMarkup(const char *text)
+namespace {
+
+const char *entityFor(char c)
 {
-    QByteArray escaped;
-    if (!text)
-        return escaped;
-    const std::size_t length = std::strlen(text);
-    escaped.reserve(qsizetype(length + length / 8));
-    for (const char *c = text; *c; ++c) {
-        switch (*c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\'':
-            escaped += "&apos;";
-            break;
-        default:
-            escaped += *c;
-        }
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return "&apos;";
+    default:
+        return nullptr;
     }
-    return escaped;
 }
 
-void keepNormalColours(QTextDocument *document)
+} // namespace
+
+void appendEscapedMarkup(QByteArray *out, const char *text)
 {
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    QTextBlock block = document->begin();
-    while (block.isValid()) {
-        QTextBlockFormat format = block.blockFormat();
-        QTextCharFormat charFormat = block.charFormat();
-        if (!format.hasProperty(QTextFormat::BackgroundBrush)
-            && !charFormat.hasProperty(QTextFormat::BackgroundBrush)) {
-            block = block.next();
-            continue;
-        }
-        // A block of preformatted text is one run of alike blocks: mend it in one step.
-        QTextBlock last = block;
-        while (last.next().isValid() && last.next().blockFormat() == format
-               && last.next().charFormat() == charFormat)
-            last = last.next();
-        format.clearBackground();
-        charFormat.clearBackground();
-        cursor.setPosition(block.position());
-        cursor.setPosition(last.position(), QTextCursor::KeepAnchor);
-        cursor.setBlockFormat(format);
-        cursor.setBlockCharFormat(charFormat);
-        block = last.next();
+    if (!text)
+        return;
+    // Sized once: a serialised report may run to tens of megabytes.
+    qsizetype size = 0;
+    for (const char *c = text; *c; ++c) {
+        const char *entity = entityFor(*c);
+        size += entity ? qsizetype(std::strlen(entity)) : 1;
     }
-    cursor.endEditBlock();
+    const qsizetype start = out->size();
+    out->resize(start + size);
+    char *to = out->data() + start;
+    for (const char *c = text; *c; ++c) {
+        if (const char *entity = entityFor(*c)) {
+            const std::size_t length = std::strlen(entity);
+            std::memcpy(to, entity, length);
+            to += length;
+        } else {
+            *to++ = *c;
+        }
+    }
+}
+
+void setTextInNormalColours(QTextBrowser *browser, const QString &text)
+{
+    // The classic rich-text engine ignored background colours in a style attribute; this one
+    // would paint them. A rule that outranks them serves while this one text is read.
+    QTextDocument *document = browser->document();
+    const QString styleSheet = document->defaultStyleSheet();
+    document->setDefaultStyleSheet(
+        QStringLiteral("* { background-color: transparent !important; }"));
+    browser->setText(text);
+    document->setDefaultStyleSheet(styleSheet);
 }

@@ -4,14 +4,15 @@
 
 #include <QByteArray>
 
-class QTextDocument;
+class QString;
+class QTextBrowser;
 
-// The text with each of & < > " ' replaced by its predefined XML entity, byte by byte; every
-// other byte, those of multi-byte UTF-8 sequences too, stays as it is. Null gives empty.
-QByteArray escapeMarkup(const char *text);
+// Appends the text with each of & < > " ' replaced by its predefined XML entity, byte by byte;
+// every other byte, those of multi-byte UTF-8 sequences too, is copied as it is.
+void appendEscapedMarkup(QByteArray *out, const char *text);
 
-// Drops every background colour from the document, so that blocks whose markup names one
-// show in the browser's normal colours, as the classic rich-text engine showed them.
-void keepNormalColours(QTextDocument *document);
+// Sets the browser's text, with any background colour that its markup names left unpainted:
+// the text shows in the browser's normal colours.
+void setTextInNormalColours(QTextBrowser *browser, const QString &text);
 
 #endif // DIALOG_MARKUP_H

@@ -45,17 +45,18 @@ void Form1::setUpReportPage()
     xmlChar *serialised = nullptr;
     int length = 0;
     xmlDocDumpFormatMemoryEnc(reportDoc, &serialised, &length, "utf-8", 1);
-    const QByteArray escaped = escapeMarkup(reinterpret_cast<const char *>(serialised));
+
+    // Built as UTF-8 and decoded once: the preview of a large report runs to tens of megabytes.
+    QByteArray preview = tr("<p align=center><b><font size=+3>Check and report a bug</font></b></p>"
+                            "The following raw data have been associated with this issue and can "
+                            "be transmitted online to the Torvink bugtracker server:<br><hr>")
+                             .toUtf8();
+    preview += "<div style=\"background-color:black;\"><code><pre>";
+    appendEscapedMarkup(&preview, reinterpret_cast<const char *>(serialised));
+    preview += "</pre></code></div>";
     std::free(serialised);
 
-    const QString preview
-        = tr("<p align=center><b><font size=+3>Check and report a bug</font></b></p>The following "
-             "raw data have been associated with this issue and can be transmitted online to the "
-             "Torvink bugtracker server:<br><hr>")
-        + QLatin1String("<div style=\"background-color:black;\"><code><pre>")
-        + QString::fromUtf8(escaped) + QLatin1String("</pre></code></div>");
-    bugReport->setText(preview);
-    keepNormalColours(bugReport->document());
+    setTextInNormalColours(bugReport, QString::fromUtf8(preview));
 }
 
 void Form1::current_changed(QWidget *widget)

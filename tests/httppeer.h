@@ -28,11 +28,11 @@ struct PeerRequest
 struct PeerAnswer
 {
     enum Kind {
-        Reply, // read the request as readBodyBytes says, send response, then close cleanly
+        Reply,       // read the request as readBodyBytes says, send response, then close cleanly
         CloseAtOnce, // close right after accepting, reading nothing
         CloseAfterReading, // read as readBodyBytes says, then close without a word
-        Silence, // read the head, send nothing for silenceMs, then close
-        ResetAtOnce, // abort the connection with a TCP reset right after accepting
+        Silence,           // read the head, send nothing for silenceMs, then close
+        ResetAtOnce,       // abort the connection with a TCP reset right after accepting
     };
     enum LengthLine { AddContentLength, NoContentLength };
 
@@ -83,9 +83,9 @@ public:
 
     // One per accepted connection, including what is still arriving.
     QList<PeerRequest> requests() const;
-    int connectionCount() const; // accepted so far
+    int connectionCount() const;                         // accepted so far
     bool waitForConnections(int n, int timeoutMs) const; // until n are accepted
-    bool waitForFinished(int n, int timeoutMs) const; // until n are done and closed
+    bool waitForFinished(int n, int timeoutMs) const;    // until n are done and closed
 
 private:
     class Private;

@@ -103,7 +103,8 @@ void TestHttpPeer::postIsRecorded()
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).requestLine(), QByteArray("POST /x HTTP/1.0"));
     QCOMPARE(requests.at(0).body(), body);
-    QVERIFY(requests.at(0).headLines().contains("Content-Length: " + QByteArray::number(body.size())));
+    QVERIFY(
+        requests.at(0).headLines().contains("Content-Length: " + QByteArray::number(body.size())));
 }
 
 void TestHttpPeer::replyReachesClient()
@@ -134,19 +135,22 @@ void TestHttpPeer::answererSeesHead()
 
 void TestHttpPeer::headInPiecesAndBodyLimit()
 {
-    HttpPeer peer({PeerAnswer::closeAfterReading(3)});
-    const int fd = connectTo(peer.port());
-    QVERIFY(fd >= 0);
-    QVERIFY(sendText(fd, "POST /p HTTP/1.0\r\ncontent-LENGTH: 10\r"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    QVERIFY(sendText(fd, "\n\r\n0123456789"));
+    HttpPeer peer({PeerAnswer::closeAfterReading(), PeerAnswer::closeAfterReading(3)});
+    for (int i = 0; i < 2; ++i) {
+        const int fd = connectTo(peer.port());
+        QVERIFY(fd >= 0);
+        QVERIFY(sendText(fd, "POST /p HTTP/1.0\r\ncontent-LENGTH: 5\r"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QVERIFY(sendText(fd, "\n\r\n0123456789"));
+        QVERIFY(peer.waitForFinished(i + 1, 5000));
+        ::close(fd);
+    }
 
-    QVERIFY(peer.waitForFinished(1, 5000));
-    ::close(fd);
-    const PeerRequest request = peer.requests().at(0);
-    QCOMPARE(request.headLines(),
-             QList<QByteArray>({"POST /p HTTP/1.0", "content-LENGTH: 10"}));
-    QCOMPARE(request.body(), QByteArray("012"));
+    const QList<PeerRequest> requests = peer.requests();
+    QCOMPARE(requests.at(0).headLines(),
+             QList<QByteArray>({"POST /p HTTP/1.0", "content-LENGTH: 5"}));
+    QCOMPARE(requests.at(0).body(), QByteArray("01234")); // just what Content-Length says
+    QCOMPARE(requests.at(1).body(), QByteArray("012"));
 }
 
 void TestHttpPeer::closeAtOnceFailsClient()
@@ -160,7 +164,7 @@ void TestHttpPeer::closeAtOnceFailsClient()
 
 void TestHttpPeer::destructorStopsSilence()
 {
-    auto peer = std::make_unique<HttpPeer>(QList<PeerAnswer>{PeerAnswer::silence(10000)});
+    auto peer = std::make_unique<HttpPeer>(QList<PeerAnswer> {PeerAnswer::silence(10000)});
     const int fd = connectTo(peer->port());
     QVERIFY(fd >= 0);
     QVERIFY(sendText(fd, "GET / HTTP/1.0\r\n\r\n"));
