@@ -4,9 +4,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 ReportFolder::ReportFolder()
     : previous(QDir::currentPath())
@@ -84,4 +89,88 @@ void answerNextBox(const QString &answer, SeenBox *seen)
         }
     });
     timer->start();
+}
+
+namespace {
+
+const char childFolderVariable[] = "HARNWICK_TEST_CHILD_FOLDER";
+const char childAnswerVariable[] = "HARNWICK_TEST_CHILD_ANSWER";
+
+QByteArray field(const QString &text)
+{
+    return text.toUtf8().toBase64();
+}
+
+QString unfield(const QByteArray &line)
+{
+    return QString::fromUtf8(QByteArray::fromBase64(line));
+}
+
+} // namespace
+
+bool isChildRun()
+{
+    return qEnvironmentVariableIsSet(childFolderVariable);
+}
+
+int childMain(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QDir::setCurrent(qEnvironmentVariable(childFolderVariable));
+    static SeenBox seen;
+    answerNextBox(qEnvironmentVariable(childAnswerVariable), &seen);
+    // Whatever ends the process, what the box showed is printed first.
+    std::atexit([] {
+        if (!seen.seen)
+            return;
+        QByteArray out = "BOX\n" + field(seen.caption) + '\n' + field(seen.text) + '\n'
+            + field(seen.buttons.join(QLatin1Char('\n'))) + '\n' + field(seen.defaultButton)
+            + '\n' + QByteArray::number(int(seen.icon)) + '\n';
+        fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        fflush(stdout);
+    });
+    Form1 dialog;
+    fputs("CONSTRUCTED\n", stdout);
+    fflush(stdout);
+    return 3;
+}
+
+ChildRun runDialogInChild(const QString &folder, const QString &answer,
+                          const QStringList &extraEnvironment, int timeoutMs)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(childFolderVariable), folder);
+    environment.insert(QLatin1String(childAnswerVariable), answer);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString &assignment : extraEnvironment) {
+        const qsizetype equals = assignment.indexOf(QLatin1Char('='));
+        environment.insert(assignment.left(equals), assignment.mid(equals + 1));
+    }
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+
+    ChildRun run;
+    run.finished = child.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        child.kill();
+        child.waitForFinished();
+    }
+    run.crashed = child.exitStatus() == QProcess::CrashExit;
+    run.exitCode = child.exitCode();
+    run.standardError = child.readAllStandardError();
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i) == "CONSTRUCTED")
+            run.dialogConstructed = true;
+        if (lines.at(i) == "BOX" && i + 5 < lines.size()) {
+            run.box.seen = true;
+            run.box.caption = unfield(lines.at(i + 1));
+            run.box.text = unfield(lines.at(i + 2));
+            run.box.buttons = unfield(lines.at(i + 3)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            run.box.defaultButton = unfield(lines.at(i + 4));
+            run.box.icon = QMessageBox::Icon(lines.at(i + 5).toInt());
+        }
+    }
+    return run;
 }

@@ -3,10 +3,12 @@
 #ifndef TESTS_TESTSUPPORT_H
 #define TESTS_TESTSUPPORT_H
 
+#include <QApplication>
 #include <QByteArray>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -53,3 +55,35 @@ struct SeenBox
 void answerNextBox(const QString &answer, SeenBox *seen = nullptr);
 
 #endif // TESTS_TESTSUPPORT_H
+
+// Runs the dialog's start in a child process: the test executable itself, started again with
+// HARNWICK_TEST_MAIN's child mode. The child makes folder its working directory, constructs the
+// dialog there, answers the first modal box as answerNextBox does, and prints what it saw.
+struct ChildRun
+{
+    int exitCode = -1;
+    bool crashed = false;
+    bool finished = false;
+    bool dialogConstructed = false; // the constructor returned: no box ended the process
+    SeenBox box;
+    QByteArray standardError;
+};
+ChildRun runDialogInChild(const QString &folder, const QString &answer = QStringLiteral("OK"),
+                          const QStringList &extraEnvironment = {}, int timeoutMs = 60000);
+
+// The child side; returns the exit code (when the dialog's constructor does not end the process).
+int childMain(int argc, char **argv);
+bool isChildRun();
+
+// QTEST_MAIN, plus the child mode that runDialogInChild uses.
+#define HARNWICK_TEST_MAIN(TestObject)                                                             \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        if (isChildRun())                                                                          \
+            return childMain(argc, argv);                                                          \
+        QApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
