@@ -30,7 +30,8 @@ HMODULE GetModuleHandleA(LPCSTR moduleName)
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
 {
-    if (module != executableModule() || !fileName || size == 0) {
+    // As on Windows, a null module stands for the executable.
+    if ((module && module != executableModule()) || !fileName || size == 0) {
         lastError = ERROR_PATH_NOT_FOUND;
         return 0;
     }

@@ -20,9 +20,10 @@ enum { ERROR_SUCCESS = 0, ERROR_PATH_NOT_FOUND = 3, ERROR_INSUFFICIENT_BUFFER = 
 // The running executable's module for a null name; no other module is known here.
 HMODULE GetModuleHandleA(LPCSTR moduleName);
 
-// The executable's path as a Windows path on drive Z: ("Z:\usr\bin\prog"). A path that does
-// not fit is cut to size - 1 bytes plus the zero; the result is then size and the last error
-// ERROR_INSUFFICIENT_BUFFER. 0 when the path cannot be had.
+// The executable's path as a Windows path on drive Z: ("Z:\usr\bin\prog"), for its module or,
+// as on Windows, a null one. A path that does not fit is cut to size - 1 bytes plus the zero;
+// the result is then size and the last error ERROR_INSUFFICIENT_BUFFER. 0 when the path cannot
+// be had.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
 // Takes a path of the form GetModuleFileNameA gives ("Z:" alone is the root). Nonzero on success.
