@@ -54,11 +54,12 @@ void appendEscapedMarkup(QByteArray *out, const char *text)
 void setTextInNormalColours(QTextBrowser *browser, const QString &text)
 {
     // The classic rich-text engine ignored background colours in a style attribute; this one
-    // would paint them. A rule that outranks them serves while this one text is read.
+    // would paint them. A rule that outranks them serves while this one text is read. It leaves
+    // out <hr>, whose line this engine draws in its background colour.
     QTextDocument *document = browser->document();
     const QString styleSheet = document->defaultStyleSheet();
     document->setDefaultStyleSheet(
-        QStringLiteral("* { background-color: transparent !important; }"));
+        QStringLiteral("div, pre, code { background-color: transparent !important; }"));
     browser->setText(text);
     document->setDefaultStyleSheet(styleSheet);
 }

@@ -11,8 +11,8 @@ class QTextBrowser;
 // every other byte, those of multi-byte UTF-8 sequences too, is copied as it is.
 void appendEscapedMarkup(QByteArray *out, const char *text);
 
-// Sets the browser's text, with any background colour that its markup names left unpainted:
-// the text shows in the browser's normal colours.
+// Sets the browser's text, with the background colours that its markup names for its blocks
+// (div, pre, code) left unpainted: they show in the browser's normal colours.
 void setTextInNormalColours(QTextBrowser *browser, const QString &text);
 
 #endif // DIALOG_MARKUP_H

@@ -51,7 +51,10 @@ QString textBeginning(const QString &text, int maxLines, int maxCharacters)
     const bool tooManyLines = next >= 0 && next < text.size();
     if (!tooManyLines && text.size() <= maxCharacters)
         return text;
-    const qsizetype end = qMin<qsizetype>(tooManyLines ? next - 1 : text.size(), maxCharacters);
+    qsizetype end = qMin<qsizetype>(tooManyLines ? next - 1 : text.size(), maxCharacters);
+    // A character outside the BMP is two code units: keep it whole or not at all.
+    if (end > 0 && end < text.size() && text.at(end - 1).isHighSurrogate())
+        --end;
     return text.left(end) + QChar(0x2026);
 }
 
