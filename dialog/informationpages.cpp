@@ -1,15 +1,17 @@
 // The About and Information pages: one browser each, the introduction and the report's message.
 #include "form1.h"
-#include "sizepolicy.h"
 
 #include <QGridLayout>
 #include <QTextBrowser>
+
+#include "reportbrowser.h"
+#include "sizepolicy.h"
 
 namespace {
 
 QTextBrowser *messageBrowser(QWidget *page, const char *name)
 {
-    auto *browser = new QTextBrowser(page);
+    auto *browser = new ReportBrowser(page);
     browser->setObjectName(QLatin1String(name));
     browser->setEnabled(true);
     applySizePolicy(browser, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding);

@@ -10,10 +10,16 @@
 #include <libxml/parser.h>
 
 #include "elementtext.h"
+#include "entitylimit.h"
 
 void Form1::init()
 {
     reportDoc = xmlParseFile("report.xml");
+    // Refused as the library refuses a text node that is too long: it would not fit in memory.
+    if (referencesTooLarge(reportDoc)) {
+        xmlFreeDoc(reportDoc);
+        reportDoc = nullptr;
+    }
     if (!reportDoc) {
         QMessageBox::warning(this, tr("No report.xml"), tr("Don't start this application directly!"));
         std::exit(0);

@@ -1,0 +1,450 @@
+#!/usr/bin/env python3
+"""The built program as a person meets it: copied into a folder of its own beside report.xml,
+started from elsewhere under a virtual X server of its own, and driven by real key presses and
+mouse clicks (xdotool). Widget texts cannot be read from outside, so what the window shows is
+judged from screenshots (ImageMagick's import).
+
+    harnwick_e2e.py send PROGRAM       Report page, "&Report", "Yes"; the reply is shown; Escape
+    harnwick_e2e.py no-report PROGRAM  no report.xml: the box is answered with Return
+
+Needs Xvfb, xdotool and ImageMagick (scripts/setup installs them). Exits 0 when the scenario
+held, 1 with the reason otherwise; every process it started is ended either way.
+"""
+
+import argparse
+import http.server
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import xml.etree.ElementTree as ElementTree
+
+DIALOG_TITLE = r"^Torvink\.Exception$"
+CONFIRMATION_TITLE = r"^Report bug$"
+NO_REPORT_TITLE = r"^No report\.xml$"
+
+# What the program's environment names as its language; the locale element must carry it.
+PROGRAM_LANG = "pt_BR.UTF-8"
+
+# The reply paints a block in this colour. Nothing else on the dialog has it, so its pixels in
+# a screenshot prove that the reply itself is on the screen, rendered, not just received.
+REPLY_COLOUR = (0xFF, 0x00, 0xFF)
+REPLY_BODY = (
+    "<html><body><h1>Report received</h1>"
+    + '<div style="background-color:#ff00ff">'
+    + "".join("<p>Ticket E2E-%d has been filed for this failure.</p>" % i for i in range(40))
+    + "</div></body></html>"
+).encode("ascii")
+# The Report page's visible part is about 570 by 185 pixels; the block covers most of it.
+REPLY_PIXELS_AT_LEAST = 5000
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print("e2e: " + text, flush=True)
+
+
+def wait_until(what, timeout, probe, interval=0.1):
+    """Calls probe until it gives something true and returns that, or fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out after %g s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+class XServer:
+    """Xvfb on a display number it picks itself (-displayfd), so parallel runs cannot clash."""
+
+    def __init__(self, folder):
+        self.log_path = os.path.join(folder, "xvfb.log")
+        read_end, write_end = os.pipe()
+        with open(self.log_path, "wb") as log_file:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log_file,
+                stderr=subprocess.STDOUT, start_new_session=True)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        try:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                    raise Failure("Xvfb gave no display number; see " + self.log_path)
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise Failure("Xvfb ended at start; see " + self.log_path)
+                number += chunk
+        finally:
+            os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("XAUTHORITY", None)
+        log("Xvfb on display " + self.display)
+
+    def stop(self):
+        end_process(self.process)
+
+
+def end_process(process):
+    if process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(timeout=5)
+    except (ProcessLookupError, subprocess.TimeoutExpired):
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait()
+
+
+class Desktop:
+    """xdotool and import against one X server; every call is bounded in time."""
+
+    def __init__(self, server):
+        self.env = server.env
+
+    def run(self, *arguments, check=True):
+        try:
+            done = subprocess.run(list(arguments), env=self.env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=20)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not return" % " ".join(arguments))
+        if check and done.returncode != 0:
+            raise Failure("%s failed: %s" % (" ".join(arguments), done.stderr.decode().strip()))
+        return done
+
+    def visible_windows(self, title_pattern):
+        done = self.run("xdotool", "search", "--onlyvisible", "--name", title_pattern,
+                        check=False)
+        return [line for line in done.stdout.decode().split() if line]
+
+    def wait_for_window(self, title_pattern, timeout=30):
+        return wait_until("a window titled " + title_pattern, timeout,
+                          lambda: self.visible_windows(title_pattern))[0]
+
+    def wait_for_no_window(self, title_pattern, timeout=10):
+        wait_until("no window titled " + title_pattern, timeout,
+                   lambda: not self.visible_windows(title_pattern))
+
+    def geometry(self, window):
+        done = self.run("xdotool", "getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in done.stdout.decode().split())
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def focus(self, window):
+        # There is no window manager to give a new window the keyboard focus.
+        self.run("xdotool", "windowfocus", "--sync", window)
+
+    def key(self, window, *keys):
+        self.focus(window)
+        for key in keys:
+            self.run("xdotool", "key", "--clearmodifiers", key)
+            time.sleep(0.2)
+
+    def click(self, window, x, y):
+        self.run("xdotool", "mousemove", "--window", window, str(x), str(y))
+        self.run("xdotool", "click", "1")
+        time.sleep(0.2)
+
+    def screenshot(self, window):
+        """The window's pixels as (width, height, RGB bytes)."""
+        data = self.run("import", "-window", window, "-depth", "8", "ppm:-").stdout
+        # Binary PPM: "P6", width, height, maximum, one blank, then the pixels.
+        fields = []
+        position = 0
+        while len(fields) < 4:
+            while data[position:position + 1].isspace():
+                position += 1
+            start = position
+            while not data[position:position + 1].isspace():
+                position += 1
+            fields.append(data[start:position])
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise Failure("unexpected screenshot format")
+        width, height = int(fields[1]), int(fields[2])
+        return width, height, data[position + 1:position + 1 + width * height * 3]
+
+    def settled_screenshot(self, window, timeout=10):
+        """A screenshot once two in a row are alike: the window has finished painting."""
+        previous = [None]
+
+        def probe():
+            shot = self.screenshot(window)
+            same = shot == previous[0]
+            previous[0] = shot
+            return shot if same else None
+
+        return wait_until("the window to settle", timeout, probe, interval=0.3)
+
+    def save_root(self, path):
+        self.run("import", "-window", "root", path, check=False)
+
+
+def count_colour(shot, colour, tolerance=8):
+    _, _, pixels = shot
+    r0, g0, b0 = colour
+    return sum(1 for r, g, b in zip(pixels[0::3], pixels[1::3], pixels[2::3])
+               if abs(r - r0) <= tolerance and abs(g - g0) <= tolerance
+               and abs(b - b0) <= tolerance)
+
+
+class Peer:
+    """The bug-tracking server: 127.0.0.1 only; records each request, answers 200 and a body."""
+
+    def __init__(self, body):
+        self.requests = []
+        self.lock = threading.Lock()
+        self.arrived = threading.Event()
+        peer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.0"
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                request = {
+                    "line": self.requestline,
+                    "path": self.path,
+                    "headers": dict(self.headers.items()),
+                    "body": self.rfile.read(length),
+                }
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                with peer.lock:
+                    peer.requests.append(request)
+                peer.arrived.set()
+
+            def log_message(self, format, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+        self.url = "http://127.0.0.1:%d/e2e/report" % self.server.server_address[1]
+
+    def received(self):
+        with self.lock:
+            return list(self.requests)
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class Program:
+    """The program copied into a folder of its own, started from another folder as a host
+    would, so that it finds report.xml only by making its own folder the working directory."""
+
+    def __init__(self, source, folder, server, report):
+        self.folder = os.path.join(folder, "program")
+        os.mkdir(self.folder)
+        self.path = os.path.join(self.folder, "Harnwick")
+        shutil.copy2(source, self.path)
+        if report is not None:
+            with open(os.path.join(self.folder, "report.xml"), "wb") as file:
+                file.write(report)
+        started_from = os.path.join(folder, "elsewhere")
+        os.mkdir(started_from)
+        env = dict(server.env, QT_QPA_PLATFORM="xcb", LANG=PROGRAM_LANG, no_proxy="*")
+        for name in ("LC_ALL", "LC_MESSAGES", "http_proxy", "HTTP_PROXY", "QT_SCALE_FACTOR"):
+            env.pop(name, None)
+        self.log_path = os.path.join(folder, "program.log")
+        with open(self.log_path, "wb") as log_file:
+            self.process = subprocess.Popen([self.path], cwd=started_from, env=env,
+                                            stdin=subprocess.DEVNULL, stdout=log_file,
+                                            stderr=subprocess.STDOUT, start_new_session=True)
+
+    def wait_for_exit(self, timeout=20):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end within %g s" % timeout)
+
+    def stop(self):
+        end_process(self.process)
+
+
+def sample_report(server_url):
+    return ("""<?xml version="1.0" encoding="UTF-8"?>
+<torvink-exception>
+  <title>Division by zero in Ledger</title>
+  <message>The ledger could not be balanced.</message>
+  <stacktrace>
+    <stackframe module="ledger.exe" source="balance.cpp" line="42" function="Ledger::balance"/>
+  </stacktrace>
+  <key label="Build">1.4.2</key>
+  <module><name>ledger.exe</name><version>1.4.2</version></module>
+  <server>%s</server>
+</torvink-exception>
+""" % server_url).encode("utf-8")
+
+
+def scenario_send(program_path, folder, server, desktop):
+    peer = Peer(REPLY_BODY)
+    program = None
+    try:
+        program = Program(program_path, folder, server, sample_report(peer.url))
+        dialog = desktop.wait_for_window(DIALOG_TITLE)
+        width, height = desktop.geometry(dialog)
+        log("dialog window %s, %dx%d" % (dialog, width, height))
+
+        # Alt+M opens the Modules page; a click into its list puts the focus inside the tab
+        # widget, whose Ctrl+Tab then goes on to the next page, Report.
+        desktop.key(dialog, "alt+m")
+        desktop.click(dialog, width // 2, height // 2)
+        desktop.key(dialog, "ctrl+Tab")
+        before = desktop.settled_screenshot(dialog)
+        if count_colour(before, REPLY_COLOUR):
+            raise Failure("the reply's colour is on screen before anything was sent")
+
+        # The Report button exists only on the Report page: its box proves we got there.
+        desktop.key(dialog, "alt+r")
+        box = desktop.wait_for_window(CONFIRMATION_TITLE, timeout=10)
+        if peer.received():
+            raise Failure("a request went out before the send was confirmed")
+        log("confirmation box %s; answering Yes (its default button) with Return" % box)
+        desktop.key(box, "Return")
+        if not peer.arrived.wait(30):
+            raise Failure("the peer received no request after Yes")
+        desktop.wait_for_no_window(CONFIRMATION_TITLE)
+
+        requests = peer.received()
+        request = requests[0]
+        log("peer received: " + request["line"])
+        if request["line"] != "POST /e2e/report HTTP/1.0":
+            raise Failure("unexpected request line " + request["line"])
+        content_type = request["headers"].get("Content-Type")
+        if content_type != 'text/xml; charset="utf-8"':
+            raise Failure("unexpected content type %r" % content_type)
+        root = ElementTree.fromstring(request["body"])
+        if root.tag != "torvink-exception":
+            raise Failure("the body's root element is " + root.tag)
+        if root.findtext("title") != "Division by zero in Ledger":
+            raise Failure("the body lost the report's title")
+        locales = root.findall("locale")
+        if len(locales) != 1 or list(root)[-1] is not locales[0]:
+            raise Failure("the body must end with one locale element; it has %d" % len(locales))
+        if locales[0].text != PROGRAM_LANG:
+            raise Failure("locale %r, but LANG was %r" % (locales[0].text, PROGRAM_LANG))
+
+        # The reply replaces the preview: its coloured block fills the page.
+        wait_until("the reply on the Report page", 20,
+                   lambda: count_colour(desktop.screenshot(dialog), REPLY_COLOUR)
+                   >= REPLY_PIXELS_AT_LEAST, interval=0.3)
+        after = desktop.settled_screenshot(dialog)
+        log("reply colour covers %d pixels" % count_colour(after, REPLY_COLOUR))
+
+        # A successful send disables the Report button for good: its shortcut brings no box,
+        # and the peer hears nothing more.
+        desktop.key(dialog, "alt+r")
+        time.sleep(1.5)
+        if desktop.visible_windows(CONFIRMATION_TITLE):
+            raise Failure("the Report button still works after a successful send")
+        if len(peer.received()) != 1:
+            raise Failure("%d requests reached the peer" % len(peer.received()))
+
+        desktop.key(dialog, "Escape")
+        code = program.wait_for_exit()
+        if code != 0:
+            raise Failure("exit code %d after Escape" % code)
+        log("closed with Escape; exit code 0")
+    finally:
+        if program:
+            program.stop()
+        peer.stop()
+    return program
+
+
+def scenario_no_report(program_path, folder, server, desktop):
+    program = Program(program_path, folder, server, None)
+    try:
+        box = desktop.wait_for_window(NO_REPORT_TITLE)
+        log("failure box %s" % box)
+        if desktop.visible_windows(DIALOG_TITLE):
+            raise Failure("the dialog is on screen beside the failure box")
+        desktop.settled_screenshot(box)
+        desktop.key(box, "Return")
+
+        # Until the process is gone, the dialog must never show.
+        deadline = time.monotonic() + 20
+        while program.process.poll() is None:
+            if desktop.visible_windows(DIALOG_TITLE):
+                raise Failure("the dialog was shown after the failure box")
+            if time.monotonic() > deadline:
+                raise Failure("the program did not end after the box was answered")
+            time.sleep(0.1)
+        code = program.process.returncode
+        if code != 0:
+            raise Failure("exit code %d after the failure box" % code)
+        log("box answered with Return; exit code 0, no dialog shown")
+    finally:
+        program.stop()
+    return program
+
+
+SCENARIOS = {"send": scenario_send, "no-report": scenario_no_report}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("program", help="the built Harnwick executable")
+    parser.add_argument("--artifacts", help="where to leave screenshots and logs on failure")
+    options = parser.parse_args()
+
+    for tool in ("Xvfb", "xdotool", "import"):
+        if not shutil.which(tool):
+            print("e2e: %s is missing; scripts/setup installs it" % tool, file=sys.stderr)
+            return 1
+
+    folder = tempfile.mkdtemp(prefix="harnwick-e2e-")
+    server = None
+    try:
+        server = XServer(folder)
+        desktop = Desktop(server)
+        try:
+            SCENARIOS[options.scenario](os.path.abspath(options.program), folder, server,
+                                        desktop)
+        except Failure as failure:
+            print("e2e: FAILED: %s" % failure, file=sys.stderr)
+            if options.artifacts:
+                os.makedirs(options.artifacts, exist_ok=True)
+                stem = os.path.join(options.artifacts, "e2e-" + options.scenario)
+                desktop.save_root(stem + "-screen.png")
+                for name in ("program.log", "xvfb.log"):
+                    if os.path.exists(os.path.join(folder, name)):
+                        shutil.copy(os.path.join(folder, name), stem + "-" + name)
+                print("e2e: screen and logs left as %s-*" % stem, file=sys.stderr)
+            return 1
+        print("e2e: %s passed" % options.scenario)
+        return 0
+    except Failure as failure:
+        print("e2e: FAILED: %s" % failure, file=sys.stderr)
+        return 1
+    finally:
+        if server:
+            server.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
