@@ -44,8 +44,9 @@ void Form1::report()
 
     // A retry sends the same document: one locale element, however many attempts.
     if (!localeAdded) {
-        xmlNewChild(xmlDocGetRootElement(reportDoc), nullptr, BAD_CAST "locale",
-                    BAD_CAST localeName().toLatin1().constData());
+        // As text: a "&" in the name must not start an entity reference.
+        xmlNewTextChild(xmlDocGetRootElement(reportDoc), nullptr, BAD_CAST "locale",
+                        BAD_CAST localeName().toLatin1().constData());
         localeAdded = true;
     }
 

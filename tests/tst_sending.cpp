@@ -167,7 +167,8 @@ QByteArray expectedBody(const QByteArray &xml, const QByteArray &locale = "en_US
     xmlDoc *doc = parse(xml);
     if (!doc)
         return "<unparsable fixture>";
-    xmlNewChild(xmlDocGetRootElement(doc), nullptr, BAD_CAST "locale", BAD_CAST locale.constData());
+    xmlNewTextChild(xmlDocGetRootElement(doc), nullptr, BAD_CAST "locale",
+                    BAD_CAST locale.constData());
     xmlChar *text = nullptr;
     int length = 0;
     xmlDocDumpFormatMemoryEnc(doc, &text, &length, "utf-8", 1);
@@ -527,6 +528,9 @@ void TestSending::localeElement_data()
                                  << QStringLiteral("pt");
     QTest::newRow("C locale") << unset << QStringLiteral("C") << unset << QStringLiteral("C");
     QTest::newRow("nothing set") << unset << unset << unset << QStringLiteral("C");
+    // Text, not markup: an ampersand must not start an entity reference and empty the element.
+    QTest::newRow("LANG with an ampersand")
+        << QStringLiteral("en&US") << unset << unset << QStringLiteral("en&US");
 }
 
 void TestSending::localeElement()
