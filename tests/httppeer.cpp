@@ -310,6 +310,11 @@ void Connection::act(const PeerAnswer &answer)
     case PeerAnswer::ResetAtOnce:
         reset();
         return;
+    case PeerAnswer::ResetAfterReading:
+        readHead();
+        readBody(answer.readBodyBytes);
+        reset();
+        return;
     case PeerAnswer::CloseAfterReading:
         readHead();
         readBody(answer.readBodyBytes);
@@ -401,6 +406,13 @@ PeerAnswer PeerAnswer::silence(int ms)
 PeerAnswer PeerAnswer::resetAtOnce()
 {
     return ofKind(ResetAtOnce);
+}
+
+PeerAnswer PeerAnswer::resetAfterReading(int readBodyBytes)
+{
+    PeerAnswer answer = ofKind(ResetAfterReading);
+    answer.readBodyBytes = readBodyBytes;
+    return answer;
 }
 
 class HttpPeer::Private

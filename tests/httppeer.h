@@ -33,6 +33,7 @@ struct PeerAnswer
         CloseAfterReading, // read as readBodyBytes says, then close without a word
         Silence,           // read the head, send nothing for silenceMs, then close
         ResetAtOnce,       // abort the connection with a TCP reset right after accepting
+        ResetAfterReading, // read as readBodyBytes says, then abort with a TCP reset
     };
     enum LengthLine { AddContentLength, NoContentLength };
 
@@ -55,6 +56,7 @@ struct PeerAnswer
     static PeerAnswer closeAfterReading(int readBodyBytes = -1);
     static PeerAnswer silence(int ms);
     static PeerAnswer resetAtOnce();
+    static PeerAnswer resetAfterReading(int readBodyBytes = -1);
 };
 
 // Serves connections one after another in its own thread; the client under test is synchronous.

@@ -685,7 +685,9 @@ void TestSending::replyStatus_data()
     row("garbage without an end of head", PeerAnswer::raw("\x01\x02 garbage"), false, QString());
     row("closes before any head line", PeerAnswer::closeAtOnce(), false, QString());
     row("closes after reading the request", PeerAnswer::closeAfterReading(), false, QString());
-    row("resets the connection", PeerAnswer::resetAtOnce(), false, QString());
+    // After the request: a reset before the client has seen its connection made counts as no
+    // connection at all, which the address cases cover.
+    row("resets the connection", PeerAnswer::resetAfterReading(), false, QString());
     row("stalls, then closes", PeerAnswer::silence(300), false, QString());
 }
 
