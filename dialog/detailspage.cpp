@@ -36,8 +36,8 @@ void Form1::createDetailsPage()
 void Form1::retranslateDetailsPage()
 {
     informations->headerItem()->setText(0, tr("Key"));
-    informations->setWhatsThis(
-        tr("This is a list of various keys, their contents are displayed in the right text browser."));
+    informations->setWhatsThis(tr(
+        "This is a list of various keys, their contents are displayed in the right text browser."));
 }
 
 void Form1::readKey(xmlNode *keyElement, QList<QTreeWidgetItem *> *keys)
@@ -50,9 +50,12 @@ void Form1::readKey(xmlNode *keyElement, QList<QTreeWidgetItem *> *keys)
 
 void Form1::showKeys(const QList<QTreeWidgetItem *> &keys)
 {
-    // Sorted once, after all rows are in, rather than once for every row.
+    // Sorted once, after all rows are in, rather than once for every row; put in order first,
+    // the list's own sort then finds them in place and compares their places alone.
+    QList<QTreeWidgetItem *> sorted(keys);
+    ReportRow::presort(&sorted, informations->columnCount());
     informations->setSortingEnabled(false);
-    informations->addTopLevelItems(keys);
+    informations->addTopLevelItems(sorted);
     informations->setSortingEnabled(true);
 }
 

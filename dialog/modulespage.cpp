@@ -70,15 +70,17 @@ void Form1::setUpLists()
 void Form1::listModules()
 {
     xmlXPathContext *context = xmlXPathNewContext(reportDoc);
-    xmlXPathObject *result = context ? xmlXPathEvalExpression(BAD_CAST "//module", context) : nullptr;
+    xmlXPathObject *result =
+        context ? xmlXPathEvalExpression(BAD_CAST "//module", context) : nullptr;
     if (result && result->nodesetval) {
         QList<QTreeWidgetItem *> rows;
         rows.reserve(result->nodesetval->nodeNr);
         for (int i = 0; i < result->nodesetval->nodeNr; ++i)
             rows.append(moduleRow(result->nodesetval->nodeTab[i]));
+        // Sorted by name once, before they go in; the titles do not react to clicks, so the
+        // list never sorts them again.
+        ReportRow::presort(&rows, loadedmodules->columnCount());
         loadedmodules->addTopLevelItems(rows);
-        // Sorted by name, never re-sorted: the titles do not react to clicks.
-        loadedmodules->sortItems(0, Qt::AscendingOrder);
     }
     xmlXPathFreeObject(result);
     xmlXPathFreeContext(context);

@@ -1,15 +1,21 @@
 #include "reportrow.h"
 
 #include <QCollator>
+#include <QLocale>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
-// The collation that QString::localeAwareCompare uses: the default locale's.
+// The collation that QString::localeAwareCompare uses: the default locale's, as it is now.
 const QCollator &collator()
 {
-    static const QCollator defaultCollator;
-    return defaultCollator;
+    static QCollator current;
+    const QLocale locale;
+    if (current.locale() != locale)
+        current = QCollator(locale);
+    return current;
 }
 
 } // namespace
@@ -22,41 +28,123 @@ int compareRowTexts(const QString &a, const QString &b)
 }
 
 ReportRow::ReportRow(const QStringList &texts)
-    : QTreeWidgetItem(texts)
+    : QTreeWidgetItem(Type)
     , texts(texts)
-    , sortKeys(std::size_t(texts.size()))
 {
 }
 
-const QCollatorSortKey &ReportRow::sortKey(int column) const
+QVariant ReportRow::data(int column, int role) const
 {
-    std::optional<QCollatorSortKey> &key = sortKeys[std::size_t(column)];
-    if (!key)
-        key = collator().sortKey(texts.at(column));
-    return *key;
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return column >= 0 && column < texts.size() ? QVariant(texts.at(column)) : QVariant();
+    return QTreeWidgetItem::data(column, role);
+}
+
+const QString &ReportRow::textOf(int column) const
+{
+    static const QString none;
+    return column < texts.size() ? texts.at(column) : none;
+}
+
+const ReportRow::SortKey &ReportRow::sortKey(int column) const
+{
+    if (sortKeys.empty())
+        sortKeys.resize(std::size_t(texts.size()));
+    SortKey &key = sortKeys[std::size_t(column)];
+    if (!key.made) {
+        key.made = true;
+        // The C locale's collator compares UTF-16 code units, but its keys are UTF-8 bytes,
+        // which order characters beyond U+FFFF differently: there the texts themselves serve.
+        const QCollator &current = collator();
+        if (current.locale().language() != QLocale::C)
+            key.key = current.sortKey(texts.at(column));
+    }
+    return key;
 }
 
 int ReportRow::compareColumn(const ReportRow &other, int column) const
 {
-    const QString a = column < texts.size() ? texts.at(column) : QString();
-    const QString b = column < other.texts.size() ? other.texts.at(column) : QString();
+    const QString &a = textOf(column);
+    const QString &b = other.textOf(column);
     if (a.isEmpty() || b.isEmpty())
         return QString::compare(a, b);
-    return sortKey(column).compare(other.sortKey(column));
+    const SortKey &key = sortKey(column);
+    const SortKey &otherKey = other.sortKey(column);
+    if (!key.key || !otherKey.key)
+        return QString::compare(a, b);
+    return key.key->compare(*otherKey.key);
+}
+
+int ReportRow::compareColumns(const ReportRow &other, int from, int columns) const
+{
+    int order = compareColumn(other, from);
+    for (int column = from + 1; order == 0 && column < columns; ++column)
+        order = compareColumn(other, column);
+    return order;
 }
 
 bool ReportRow::operator<(const QTreeWidgetItem &other) const
 {
-    const auto *row = dynamic_cast<const ReportRow *>(&other);
-    if (!row)
+    if (other.type() != Type)
         return QTreeWidgetItem::operator<(other);
+    const auto &row = static_cast<const ReportRow &>(other);
 
     const QTreeWidget *list = treeWidget();
     const int sortColumn = list ? qMax(0, list->sortColumn()) : 0;
-    const int columns = list ? list->columnCount() : columnCount();
+    const int columns = list ? list->columnCount() : int(texts.size());
 
-    int order = compareColumn(*row, sortColumn);
-    for (int column = sortColumn + 1; order == 0 && column < columns; ++column)
-        order = compareColumn(*row, column);
-    return order < 0;
+    if (placeGroup != 0 && placeGroup == row.placeGroup && sortColumn == 0
+        && columns == placeColumns)
+        return place < row.place;
+    return compareColumns(row, sortColumn, columns) < 0;
+}
+
+void ReportRow::presort(QList<QTreeWidgetItem *> *rows, int columns)
+{
+    // The first column's keys stand side by side here, so that a comparison reaches into no row
+    // unless the first texts compare equal; the sort moves plain indexes, not keys, whose copies
+    // would count references in memory all over the heap.
+    struct Entry
+    {
+        ReportRow *row;
+        const QString *text;
+        std::optional<QCollatorSortKey> key;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(std::size_t(rows->size()));
+    for (QTreeWidgetItem *item : std::as_const(*rows)) {
+        auto *row = static_cast<ReportRow *>(item);
+        const QString &text = row->textOf(0);
+        entries.push_back({row, &text, text.isEmpty() ? std::nullopt : row->sortKey(0).key});
+    }
+    const auto compareEntries = [&entries, columns](std::size_t i, std::size_t j) {
+        const Entry &a = entries[i];
+        const Entry &b = entries[j];
+        int order;
+        if (a.key && b.key)
+            order = a.key->compare(*b.key);
+        else
+            order = QString::compare(*a.text, *b.text);
+        if (order == 0 && columns > 1)
+            order = a.row->compareColumns(*b.row, 1, columns);
+        return order;
+    };
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t i, std::size_t j) { return compareEntries(i, j) < 0; });
+
+    static unsigned lastGroup = 0;
+    const unsigned group = ++lastGroup == 0 ? ++lastGroup : lastGroup;
+    int place = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && compareEntries(order[i - 1], order[i]) != 0)
+            ++place;
+        ReportRow *row = entries[order[i]].row;
+        row->place = place;
+        row->placeColumns = columns;
+        row->placeGroup = group;
+        (*rows)[qsizetype(i)] = row;
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "elementtext.h"
 #include "reportlist.h"
+#include "reportrow.h"
 #include "sizepolicy.h"
 
 namespace {
@@ -48,13 +49,14 @@ void Form1::readStacktrace(xmlNode *stacktraceElement, QList<QTreeWidgetItem *> 
         if (xmlStrcmp(child->name, BAD_CAST "stackframe") != 0)
             continue;
         QStringList values;
+        values.reserve(4);
         for (const char *attribute : frameAttributes) {
             if (!xmlHasProp(child, BAD_CAST attribute))
                 break;
             values.append(attributeText(child, attribute));
         }
         if (values.size() == 4)
-            frames->append(new QTreeWidgetItem(values));
+            frames->append(new ReportRow(values));
     }
 }
 
