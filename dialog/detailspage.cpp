@@ -6,6 +6,7 @@
 #include <QTextBrowser>
 
 #include "elementtext.h"
+#include "reportbrowser.h"
 #include "reportlist.h"
 #include "reportrow.h"
 #include "sizepolicy.h"
@@ -18,6 +19,8 @@ void Form1::createDetailsPage()
     informations->headerItem()->setIcon(0, QIcon(image3));
     QHeaderView *header = informations->header();
     header->setSectionResizeMode(0, QHeaderView::Fixed);
+    // The one column widens to the widest label, and the list with it.
+    informations->setWidthFitsTexts(true);
     applySizePolicy(informations, QSizePolicy::Minimum, QSizePolicy::Minimum);
     informations->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     informations->setAllColumnsShowFocus(true);
@@ -27,7 +30,7 @@ void Form1::createDetailsPage()
     informations->setSortingEnabled(true);
     tabLayout_3->addWidget(informations, 0, 0);
 
-    detailsBrowser = new QTextBrowser(tab_3);
+    detailsBrowser = new ReportBrowser(tab_3);
     detailsBrowser->setObjectName(QLatin1String("detailsBrowser"));
     applySizePolicy(detailsBrowser, QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     tabLayout_3->addWidget(detailsBrowser, 0, 1);
@@ -57,6 +60,7 @@ void Form1::showKeys(const QList<QTreeWidgetItem *> &keys)
     informations->setSortingEnabled(false);
     informations->addTopLevelItems(sorted);
     informations->setSortingEnabled(true);
+    informations->updateGeometry();
 }
 
 void Form1::detail_clicked(QTreeWidgetItem *item)

@@ -172,8 +172,8 @@ void Form1::languageChange()
 {
     setWindowTitle(tr("Torvink.Exception"));
     title->setText(tr("Generic Exception"));
-    textLabel1_3->setText(tr("This window comes from the maker of the program that has just failed.\n"
-                             "It shows what went wrong and can send the report to the maker."));
+    textLabel1_3->setText(tr("The program you used has just failed.\n"
+                             "Send this report to help its maker fix it."));
     reportError->setText(tr("&Report"));
     closeButton->setText(tr("&Close"));
     retranslateAboutPage();

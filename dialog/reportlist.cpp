@@ -24,6 +24,24 @@ void ReportList::addColumn(const QString &text, bool clickable)
         header()->setSectionsClickable(false);
 }
 
+QSize ReportList::sizeHint() const
+{
+    const QHeaderView *titles = header();
+    int width = 0;
+    for (int column = 0; column < columnCount(); ++column) {
+        int columnWidth = titles->sectionSizeHint(column);
+        if (widthFitsTexts)
+            columnWidth = qMax(columnWidth, sizeHintForColumn(column));
+        width += columnWidth;
+    }
+    // A label of a thousand characters must not make the dialog wider than the screen.
+    const int line = fontMetrics().height();
+    width = qMin(width, 36 * line);
+    const int rowHeight = topLevelItemCount() > 0 ? sizeHintForRow(0) : titles->sizeHint().height();
+    const int frame = 2 * frameWidth();
+    return QSize(width + frame, titles->sizeHint().height() + 10 * rowHeight + frame);
+}
+
 QTreeWidgetItem *ReportList::rowAt(QMouseEvent *event) const
 {
     return itemAt(event->position().toPoint());

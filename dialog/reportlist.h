@@ -17,6 +17,14 @@ public:
     // title may sort the list.
     void addColumn(const QString &text, bool clickable);
 
+    // Whether the list asks to be as wide as its widest texts rather than its titles.
+    void setWidthFitsTexts(bool fits) { widthFitsTexts = fits; }
+
+    // As the classic list view: its columns side by side, ten rows high under the titles.
+    // Qt 6 asks for a fixed 256 by 192 pixels instead, which with the pages' size policies
+    // would make the dialog open wider than its 464 by 334.
+    QSize sizeHint() const override;
+
 signals:
     // A mouse button, of any kind, was pressed and released over the same row.
     void rowClicked(QTreeWidgetItem *item);
@@ -30,6 +38,7 @@ private:
     QTreeWidgetItem *rowAt(QMouseEvent *event) const;
 
     QTreeWidgetItem *pressedRow = nullptr;
+    bool widthFitsTexts = false;
 };
 
 #endif // DIALOG_REPORTLIST_H
