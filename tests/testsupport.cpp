@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +93,52 @@ void answerNextBox(const QString &answer, SeenBox *seen)
     timer->start();
 }
 
+QStringList shownRows(const QTreeWidget *list)
+{
+    QStringList result;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = list->topLevelItem(i);
+        QStringList cells;
+        for (int column = 0; column < 4; ++column)
+            cells.append(item->text(column));
+        result.append(cells.join(QLatin1Char('|')));
+    }
+    return result;
+}
+
+QList<int> sectionWidths(const QHeaderView *header)
+{
+    QList<int> widths;
+    for (int i = 0; i < header->count(); ++i)
+        widths.append(header->sectionSize(i));
+    return widths;
+}
+
+LocaleEnvironment::LocaleEnvironment()
+{
+    for (const char *name : names)
+        saved.append(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+}
+
+LocaleEnvironment::~LocaleEnvironment()
+{
+    for (int i = 0; i < 3; ++i)
+        set(names[i], saved.at(i));
+}
+
+void LocaleEnvironment::set(const char *name, const std::optional<QByteArray> &value)
+{
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
+std::optional<QByteArray> variable(const QString &value)
+{
+    return value.isNull() ? std::nullopt : std::optional(value.toUtf8());
+}
+
 namespace {
 
 const char childFolderVariable[] = "HARNWICK_TEST_CHILD_FOLDER";
@@ -124,8 +172,8 @@ int childMain(int argc, char **argv)
         if (!seen.seen)
             return;
         QByteArray out = "BOX\n" + field(seen.caption) + '\n' + field(seen.text) + '\n'
-            + field(seen.buttons.join(QLatin1Char('\n'))) + '\n' + field(seen.defaultButton)
-            + '\n' + QByteArray::number(int(seen.icon)) + '\n';
+            + field(seen.buttons.join(QLatin1Char('\n'))) + '\n' + field(seen.defaultButton) + '\n'
+            + QByteArray::number(int(seen.icon)) + '\n';
         fwrite(out.constData(), 1, size_t(out.size()), stdout);
         fflush(stdout);
     });

@@ -10,8 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+class QHeaderView;
+class QTreeWidget;
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "dialog/form1.h"
 
@@ -56,6 +60,29 @@ void answerNextBox(const QString &answer, SeenBox *seen = nullptr);
 
 #endif // TESTS_TESTSUPPORT_H
 
+// A list's rows from top to bottom, each as its first four cells joined by "|".
+QStringList shownRows(const QTreeWidget *list);
+
+// The widths of the header's sections, in logical order.
+QList<int> sectionWidths(const QHeaderView *header);
+
+// Sets or unsets the locale variables for one test and puts them back afterwards.
+class LocaleEnvironment
+{
+public:
+    LocaleEnvironment();
+    ~LocaleEnvironment();
+    static void set(const char *name, const std::optional<QByteArray> &value);
+
+    static constexpr const char *names[3] = {"LANG", "LC_ALL", "LC_MESSAGES"};
+
+private:
+    QList<std::optional<QByteArray>> saved;
+};
+
+// A null QString in a table row means the variable is unset.
+std::optional<QByteArray> variable(const QString &value);
+
 // Runs the dialog's start in a child process: the test executable itself, started again with
 // HARNWICK_TEST_MAIN's child mode. The child makes folder its working directory, constructs the
 // dialog there, answers the first modal box as answerNextBox does, and prints what it saw.
@@ -76,14 +103,14 @@ int childMain(int argc, char **argv);
 bool isChildRun();
 
 // QTEST_MAIN, plus the child mode that runDialogInChild uses.
-#define HARNWICK_TEST_MAIN(TestObject)                                                             \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        if (isChildRun())                                                                          \
-            return childMain(argc, argv);                                                          \
-        QApplication app(argc, argv);                                                              \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+#define HARNWICK_TEST_MAIN(TestObject) \
+    int main(int argc, char **argv) \
+    { \
+        if (isChildRun()) \
+            return childMain(argc, argv); \
+        QApplication app(argc, argv); \
+        app.setAttribute(Qt::AA_Use96Dpi, true); \
+        TestObject tc; \
+        QTEST_SET_MAIN_SOURCE_PATH \
+        return QTest::qExec(&tc, argc, argv); \
     }

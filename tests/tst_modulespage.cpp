@@ -35,28 +35,6 @@ QTreeWidget *moduleList(Form1 *dialog)
     return dialog->findChild<QTreeWidget *>(QStringLiteral("loadedmodules"));
 }
 
-// The rows from top to bottom, each as its four cells joined by "|".
-QStringList shownRows(const QTreeWidget *list)
-{
-    QStringList result;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = list->topLevelItem(i);
-        QStringList cells;
-        for (int column = 0; column < 4; ++column)
-            cells.append(item->text(column));
-        result.append(cells.join(QLatin1Char('|')));
-    }
-    return result;
-}
-
-QList<int> sectionWidths(const QHeaderView *header)
-{
-    QList<int> widths;
-    for (int i = 0; i < header->count(); ++i)
-        widths.append(header->sectionSize(i));
-    return widths;
-}
-
 void showModulesPage(Form1 *dialog)
 {
     dialog->resize(800, 600);

@@ -243,40 +243,6 @@ QString numberedLines(int count, const QString &prefix = QStringLiteral("line ")
     return lines.join(QLatin1Char('\n'));
 }
 
-// Sets the locale variables for one test and puts them back afterwards; a null value unsets.
-class LocaleVariables
-{
-public:
-    LocaleVariables()
-    {
-        for (const char *name : names)
-            saved.append(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
-                                                         : std::nullopt);
-    }
-    ~LocaleVariables()
-    {
-        for (int i = 0; i < 3; ++i)
-            set(names[i], saved.at(i));
-    }
-    static void set(const char *name, const std::optional<QByteArray> &value)
-    {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-
-    static constexpr const char *names[3] = {"LANG", "LC_ALL", "LC_MESSAGES"};
-
-private:
-    QList<std::optional<QByteArray>> saved;
-};
-
-std::optional<QByteArray> variable(const QString &value)
-{
-    return value.isNull() ? std::nullopt : std::optional(value.toUtf8());
-}
-
 // The child side of runSendInChild: the dialog on the report, one confirmed send, and what it
 // showed on standard output.
 int sendingChild(int argc, char **argv)
@@ -544,10 +510,10 @@ void TestSending::localeElement()
     const QByteArray xml = serverReport(withPorts("http://127.0.0.1:PORT/submit", peer.port()));
     auto dialog = openOnReportPage(xml);
     {
-        LocaleVariables variables;
-        LocaleVariables::set("LANG", variable(lang));
-        LocaleVariables::set("LC_ALL", variable(lcAll));
-        LocaleVariables::set("LC_MESSAGES", variable(lcMessages));
+        LocaleEnvironment variables;
+        LocaleEnvironment::set("LANG", variable(lang));
+        LocaleEnvironment::set("LC_ALL", variable(lcAll));
+        LocaleEnvironment::set("LC_MESSAGES", variable(lcMessages));
         pressReport(dialog.get());
     }
     QVERIFY(peer.waitForFinished(1, 5000));

@@ -42,41 +42,6 @@ QString marker(const QTranslator &translator)
     return translator.translate("Form1", "CATALOGUE");
 }
 
-// Sets or unsets the locale variables for one test and puts them back afterwards.
-class LocaleEnvironment
-{
-public:
-    LocaleEnvironment()
-    {
-        for (const char *name : names)
-            saved.append(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
-                                                         : std::nullopt);
-    }
-    ~LocaleEnvironment()
-    {
-        for (int i = 0; i < 3; ++i)
-            set(names[i], saved.at(i));
-    }
-    static void set(const char *name, const std::optional<QByteArray> &value)
-    {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-
-    static constexpr const char *names[3] = {"LANG", "LC_ALL", "LC_MESSAGES"};
-
-private:
-    QList<std::optional<QByteArray>> saved;
-};
-
-// A null QString in a table row means the variable is unset.
-std::optional<QByteArray> variable(const QString &value)
-{
-    return value.isNull() ? std::nullopt : std::optional(value.toUtf8());
-}
-
 // Makes the working directory another one while the object lives.
 class CurrentDirectory
 {
