@@ -22,13 +22,16 @@ namespace {
 
 enum Page { AboutPage, InformationPage, DetailsPage, StackPage, ModulesPage, ReportPage };
 
-QGridLayout *pageGrid(QWidget *page, const char *name)
+// A page of the tab widget with its grid; its contents come from the page's own file.
+QWidget *newPage(QTabWidget *tabs, const char *name, QGridLayout **grid, const char *gridName)
 {
-    auto *grid = new QGridLayout(page);
-    grid->setObjectName(QLatin1String(name));
-    grid->setContentsMargins(2, 2, 2, 2);
-    grid->setSpacing(2);
-    return grid;
+    auto *page = new QWidget(tabs);
+    page->setObjectName(QLatin1String(name));
+    *grid = new QGridLayout(page);
+    (*grid)->setObjectName(QLatin1String(gridName));
+    (*grid)->setContentsMargins(2, 2, 2, 2);
+    (*grid)->setSpacing(2);
+    return page;
 }
 
 } // namespace
@@ -91,39 +94,27 @@ Form1::Form1(QWidget *parent, const char *name, bool modal, Qt::WindowFlags fl)
     TabWidget2->setTabPosition(QTabWidget::North);
     TabWidget2->setTabShape(QTabWidget::Rounded);
 
-    tab = new QWidget(TabWidget2);
-    tab->setObjectName(QLatin1String("tab"));
-    tabLayout = pageGrid(tab, "tabLayout");
+    tab = newPage(TabWidget2, "tab", &tabLayout, "tabLayout");
     createAboutPage();
     TabWidget2->addTab(tab, QString());
 
-    tab_2 = new QWidget(TabWidget2);
-    tab_2->setObjectName(QLatin1String("tab_2"));
-    tabLayout_2 = pageGrid(tab_2, "tabLayout_2");
+    tab_2 = newPage(TabWidget2, "tab_2", &tabLayout_2, "tabLayout_2");
     createInformationPage();
     TabWidget2->addTab(tab_2, QString());
 
-    tab_3 = new QWidget(TabWidget2);
-    tab_3->setObjectName(QLatin1String("tab_3"));
-    tabLayout_3 = pageGrid(tab_3, "tabLayout_3");
+    tab_3 = newPage(TabWidget2, "tab_3", &tabLayout_3, "tabLayout_3");
     createDetailsPage();
     TabWidget2->addTab(tab_3, QString());
 
-    tab_4 = new QWidget(TabWidget2);
-    tab_4->setObjectName(QLatin1String("tab_4"));
-    tabLayout_4 = pageGrid(tab_4, "tabLayout_4");
+    tab_4 = newPage(TabWidget2, "tab_4", &tabLayout_4, "tabLayout_4");
     createStackPage();
     TabWidget2->addTab(tab_4, QString());
 
-    tab_5 = new QWidget(TabWidget2);
-    tab_5->setObjectName(QLatin1String("tab_5"));
-    tabLayout_5 = pageGrid(tab_5, "tabLayout_5");
+    tab_5 = newPage(TabWidget2, "tab_5", &tabLayout_5, "tabLayout_5");
     createModulesPage();
     TabWidget2->addTab(tab_5, QString());
 
-    tab_6 = new QWidget(TabWidget2);
-    tab_6->setObjectName(QLatin1String("tab_6"));
-    tabLayout_6 = pageGrid(tab_6, "tabLayout_6");
+    tab_6 = newPage(TabWidget2, "tab_6", &tabLayout_6, "tabLayout_6");
     createReportPage();
     TabWidget2->addTab(tab_6, QString());
 

@@ -21,7 +21,8 @@ void Form1::init()
         reportDoc = nullptr;
     }
     if (!reportDoc) {
-        QMessageBox::warning(this, tr("No report.xml"), tr("Don't start this application directly!"));
+        QMessageBox::warning(this, tr("No report.xml"),
+                             tr("Don't start this application directly!"));
         std::exit(0);
     }
 

@@ -9,7 +9,6 @@
 #include "elementtext.h"
 #include "reportlist.h"
 #include "reportrow.h"
-#include "sizepolicy.h"
 
 namespace {
 
@@ -31,25 +30,14 @@ QTreeWidgetItem *moduleRow(const xmlNode *module)
 
 void Form1::createModulesPage()
 {
-    loadedmodules = new ReportList(tab_5);
-    loadedmodules->setObjectName(QLatin1String("loadedmodules"));
-    loadedmodules->addColumn(tr("Name"), false);
-    loadedmodules->addColumn(tr("Version"), false);
-    loadedmodules->addColumn(tr("Description"), false);
-    loadedmodules->addColumn(tr("Path"), false);
-    applySizePolicy(loadedmodules, QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
-    loadedmodules->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    loadedmodules->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    loadedmodules = newColumnList(tab_5, "loadedmodules",
+                                  {tr("Name"), tr("Version"), tr("Description"), tr("Path")});
     tabLayout_5->addWidget(loadedmodules, 0, 0);
 }
 
 void Form1::retranslateModulesPage()
 {
-    QTreeWidgetItem *titles = loadedmodules->headerItem();
-    titles->setText(0, tr("Name"));
-    titles->setText(1, tr("Version"));
-    titles->setText(2, tr("Description"));
-    titles->setText(3, tr("Path"));
+    loadedmodules->setColumnTitles({tr("Name"), tr("Version"), tr("Description"), tr("Path")});
     loadedmodules->setWhatsThis(
         tr("This is the stack trace that leads to the error. This is only useful for technical "
            "people like programmers, this information aids in locating the source of a bug."));

@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include "sizepolicy.h"
+
 ReportList::ReportList(QWidget *parent)
     : QTreeWidget(parent)
 {
@@ -22,6 +24,24 @@ void ReportList::addColumn(const QString &text, bool clickable)
     header()->resizeSection(column, header()->sectionSizeHint(column));
     if (!clickable)
         header()->setSectionsClickable(false);
+}
+
+void ReportList::setColumnTitles(const QStringList &titles)
+{
+    for (int column = 0; column < titles.size(); ++column)
+        headerItem()->setText(column, titles.at(column));
+}
+
+ReportList *newColumnList(QWidget *page, const char *name, const QStringList &titles)
+{
+    auto *list = new ReportList(page);
+    list->setObjectName(QLatin1String(name));
+    for (const QString &title : titles)
+        list->addColumn(title, false);
+    applySizePolicy(list, QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return list;
 }
 
 QSize ReportList::sizeHint() const

@@ -17,6 +17,9 @@ public:
     // title may sort the list.
     void addColumn(const QString &text, bool clickable);
 
+    // Sets the titles of the first columns, leaving their widths as they are.
+    void setColumnTitles(const QStringList &titles);
+
     // Whether the list asks to be as wide as its widest texts rather than its titles.
     void setWidthFitsTexts(bool fits) { widthFitsTexts = fits; }
 
@@ -40,5 +43,9 @@ private:
     QTreeWidgetItem *pressedRow = nullptr;
     bool widthFitsTexts = false;
 };
+
+// A list in the page with the given columns, as the Stack and Modules pages show them: it grows
+// with the page, scrolls as needed, and its titles do not sort it.
+ReportList *newColumnList(QWidget *page, const char *name, const QStringList &titles);
 
 #endif // DIALOG_REPORTLIST_H

@@ -9,8 +9,8 @@
 
 #include <libxml/nanohttp.h>
 
-#include "messageboxes.h"
 #include "localename.h"
+#include "messageboxes.h"
 #include "replytext.h"
 #include "urlencode.h"
 #include "xpathtext.h"
@@ -64,9 +64,9 @@ void Form1::report()
 
     setUpHttpClient();
     char *contentType = const_cast<char *>("text/xml; charset=\"utf-8\"");
-    void *reply = xmlNanoHTTPMethod(address.constData(), "POST",
-                                    reinterpret_cast<const char *>(body), &contentType, nullptr,
-                                    bodyLength);
+    void *reply =
+        xmlNanoHTTPMethod(address.constData(), "POST", reinterpret_cast<const char *>(body),
+                          &contentType, nullptr, bodyLength);
     if (!reply) {
         std::free(body);
         return;
@@ -81,8 +81,8 @@ void Form1::report()
     while ((count = xmlNanoHTTPRead(reply, piece, readPieceSize)) > 0)
         xmlBufferAdd(received, reinterpret_cast<const xmlChar *>(piece), count);
 
-    const QString text
-        = replyText(reinterpret_cast<const char *>(xmlBufferContent(received)), contentType);
+    const QString text =
+        replyText(reinterpret_cast<const char *>(xmlBufferContent(received)), contentType);
     if (status == 200) {
         reportError->setEnabled(false);
         bugReport->setText(text);

@@ -9,7 +9,6 @@
 #include "elementtext.h"
 #include "reportlist.h"
 #include "reportrow.h"
-#include "sizepolicy.h"
 
 namespace {
 
@@ -19,25 +18,14 @@ const char *const frameAttributes[] = {"module", "source", "line", "function"};
 
 void Form1::createStackPage()
 {
-    stacktrace = new ReportList(tab_4);
-    stacktrace->setObjectName(QLatin1String("stacktrace"));
-    stacktrace->addColumn(tr("Module"), false);
-    stacktrace->addColumn(tr("Source"), false);
-    stacktrace->addColumn(tr("Line"), false);
-    stacktrace->addColumn(tr("Function"), false);
-    applySizePolicy(stacktrace, QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
-    stacktrace->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    stacktrace->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    stacktrace = newColumnList(tab_4, "stacktrace",
+                               {tr("Module"), tr("Source"), tr("Line"), tr("Function")});
     tabLayout_4->addWidget(stacktrace, 0, 0);
 }
 
 void Form1::retranslateStackPage()
 {
-    QTreeWidgetItem *titles = stacktrace->headerItem();
-    titles->setText(0, tr("Module"));
-    titles->setText(1, tr("Source"));
-    titles->setText(2, tr("Line"));
-    titles->setText(3, tr("Function"));
+    stacktrace->setColumnTitles({tr("Module"), tr("Source"), tr("Line"), tr("Function")});
     stacktrace->setWhatsThis(
         tr("This is the stack trace that leads to the error. This is only useful for technical "
            "people like programmers, this information aids in locating the source of a bug."));

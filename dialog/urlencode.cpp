@@ -18,8 +18,7 @@ QString url_encode(const char *text)
     QString encoded;
     if (!text)
         return encoded;
-    for (const unsigned char *byte = reinterpret_cast<const unsigned char *>(text); *byte;
-         ++byte) {
+    for (const unsigned char *byte = reinterpret_cast<const unsigned char *>(text); *byte; ++byte) {
         if (keptAsItIs(*byte)) {
             encoded += QLatin1Char(char(*byte));
         } else {

@@ -5,7 +5,8 @@
 xmlChar *xpath_text(xmlDoc *document, const char *expression)
 {
     xmlXPathContext *context = xmlXPathNewContext(document);
-    xmlXPathObject *result = context ? xmlXPathEvalExpression(BAD_CAST expression, context) : nullptr;
+    xmlXPathObject *result =
+        context ? xmlXPathEvalExpression(BAD_CAST expression, context) : nullptr;
     xmlChar *text = nullptr;
     if (result && result->nodesetval && result->nodesetval->nodeNr > 0) {
         const xmlNode *node = result->nodesetval->nodeTab[0];
