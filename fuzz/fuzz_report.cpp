@@ -216,7 +216,7 @@ void readReport(const uint8_t *data, size_t size)
     // first (twice: the second click keeps the text), the last, and where there is no row.
     for (int page = 0; page < dialog->TabWidget2->count(); ++page)
         dialog->TabWidget2->setCurrentIndex(page);
-    check(dialog->reportError->isHidden() == false, "the Report button is hidden on its page");
+    check(!dialog->reportError->isHidden(), "the Report button is hidden on its page");
     dialog->TabWidget2->setCurrentIndex(0);
     check(dialog->reportError->isHidden(), "the Report button shows on the About page");
     if (QTreeWidgetItem *first = dialog->informations->topLevelItem(0)) {
