@@ -15,7 +15,7 @@ void Form1::createDetailsPage()
 {
     informations = new ReportList(tab_3);
     informations->setObjectName(QLatin1String("informations"));
-    informations->addColumn(tr("Key"), true);
+    informations->addColumn(tr("Key"));
     informations->headerItem()->setIcon(0, QIcon(image3));
     QHeaderView *header = informations->header();
     header->setSectionResizeMode(0, QHeaderView::Fixed);

@@ -16,14 +16,12 @@ ReportList::ReportList(QWidget *parent)
     header()->setStretchLastSection(true);
 }
 
-void ReportList::addColumn(const QString &text, bool clickable)
+void ReportList::addColumn(const QString &text)
 {
     const int column = columnCount();
     setColumnCount(column + 1);
     headerItem()->setText(column, text);
     header()->resizeSection(column, header()->sectionSizeHint(column));
-    if (!clickable)
-        header()->setSectionsClickable(false);
 }
 
 void ReportList::setColumnTitles(const QStringList &titles)
@@ -37,7 +35,8 @@ ReportList *newColumnList(QWidget *page, const char *name, const QStringList &ti
     auto *list = new ReportList(page);
     list->setObjectName(QLatin1String(name));
     for (const QString &title : titles)
-        list->addColumn(title, false);
+        list->addColumn(title);
+    list->header()->setSectionsClickable(false);
     applySizePolicy(list, QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

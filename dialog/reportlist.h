@@ -13,9 +13,8 @@ class ReportList : public QTreeWidget
 public:
     explicit ReportList(QWidget *parent = nullptr);
 
-    // Adds a column titled text, as wide as its title; clickable says whether a click on the
-    // title may sort the list.
-    void addColumn(const QString &text, bool clickable);
+    // Adds a column titled text, as wide as its title.
+    void addColumn(const QString &text);
 
     // Sets the titles of the first columns, leaving their widths as they are.
     void setColumnTitles(const QStringList &titles);

@@ -20,13 +20,6 @@ const QCollator &collator()
 
 } // namespace
 
-int compareRowTexts(const QString &a, const QString &b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return QString::compare(a, b);
-    return QString::localeAwareCompare(a, b);
-}
-
 ReportRow::ReportRow(const QStringList &texts)
     : QTreeWidgetItem(Type)
     , texts(texts)

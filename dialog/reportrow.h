@@ -55,8 +55,4 @@ private:
     unsigned placeGroup = 0;
 };
 
-// The classic list view's comparison of two cell texts: QString::localeAwareCompare, where an
-// empty text comes before any other.
-int compareRowTexts(const QString &a, const QString &b);
-
 #endif // DIALOG_REPORTROW_H

@@ -160,7 +160,6 @@ void checkPairsAgainstLocaleAwareCompare(const QList<QTreeWidgetItem *> &rows)
                                .arg(a->text(0), b->text(0))
                                .arg(less)
                                .arg(expected)));
-            QCOMPARE(sign(compareRowTexts(a->text(0), b->text(0))), expected);
         }
     }
 }
