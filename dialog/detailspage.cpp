@@ -34,6 +34,7 @@ void Form1::createDetailsPage()
     detailsBrowser->setObjectName(QLatin1String("detailsBrowser"));
     applySizePolicy(detailsBrowser, QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     tabLayout_3->addWidget(detailsBrowser, 0, 1);
+    connect(detailsBrowser, &QTextBrowser::sourceChanged, this, [this] { shownDetail.reset(); });
 }
 
 void Form1::retranslateDetailsPage()
@@ -69,7 +70,7 @@ void Form1::detail_clicked(QTreeWidgetItem *item)
         return;
     const QString text = item->text(1);
     // Setting the same text again would scroll the browser back to its top.
-    if (text == shownDetail)
+    if (shownDetail && text == *shownDetail)
         return;
     shownDetail = text;
     detailsBrowser->setText(text);

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPixmap>
 
+#include <optional>
+
 #include <libxml/tree.h>
 
 class QFrame;
@@ -100,8 +102,9 @@ private:
     QPixmap image2;
     QPixmap image3;
 
-    // What detailsBrowser was last given, so that the same key again keeps its scroll position.
-    QString shownDetail;
+    // The key text that detailsBrowser holds, so that the same key again keeps its scroll
+    // position; none once a followed link has replaced it.
+    std::optional<QString> shownDetail;
     // The locale element goes into the report once, however often sending is tried.
     bool localeAdded = false;
 };

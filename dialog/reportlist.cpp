@@ -14,6 +14,10 @@ ReportList::ReportList(QWidget *parent)
     setUniformRowHeights(true);
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setStretchLastSection(true);
+    // No context menu, and none offered on their behalf: the dialog would answer a right click
+    // with a "What's This?" menu that takes the release, so the click would show nothing.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    header()->setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 void ReportList::addColumn(const QString &text)

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include "images/key.xpm"
@@ -109,6 +111,8 @@ private slots:
     void clicksOnNoRowChangeNothing();
     void arrowKeysLeaveBrowser();
     void sameRowAgainKeepsScrollPosition();
+    void sameRowAfterFollowedLink_data();
+    void sameRowAfterFollowedLink();
     void browserTakesSpareWidth();
     void languageChangeKeepsRowsAndText();
 };
@@ -425,6 +429,48 @@ void DetailsPageTest::sameRowAgainKeepsScrollPosition()
     clickRow(list, 1);
     clickRow(list, 0);
     QCOMPARE(bar->value(), 0);
+}
+
+void DetailsPageTest::sameRowAfterFollowedLink_data()
+{
+    QTest::addColumn<QByteArray>("linkedPage"); // empty: no such file
+    QTest::addColumn<QString>("shownByLink");
+
+    QTest::newRow("document not found") << QByteArray() << "";
+    QTest::newRow("document found") << QByteArray("<p>the other page</p>") << "the other page";
+}
+
+void DetailsPageTest::sameRowAfterFollowedLink()
+{
+    QFETCH(QByteArray, linkedPage);
+    QFETCH(QString, shownByLink);
+
+    // The browser looks for the linked page in the working directory.
+    ReportFolder folder(reportXml(
+        key("linked", "see &lt;a href=\"elsewhere.html\"&gt;more&lt;/a&gt;") + key("other", "o")));
+    if (!linkedPage.isEmpty())
+        folder.write(QStringLiteral("elsewhere.html"), linkedPage);
+    Form1 dialog;
+    showDetailsPage(&dialog);
+    QTreeWidget *list = keyList(&dialog);
+    QTextBrowser *shown = browser(&dialog);
+    clickRow(list, 0);
+    QCOMPARE(shown->toPlainText(), QStringLiteral("see more"));
+
+    QTextCursor link = shown->document()->find(QStringLiteral("more"));
+    QVERIFY(!link.isNull());
+    link.setPosition(link.selectionStart() + 1);
+    if (linkedPage.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, "QTextBrowser: No document for elsewhere.html");
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->cursorRect(link).center());
+    QCOMPARE(shown->source(), QUrl(QStringLiteral("elsewhere.html")));
+    QCOMPARE(shown->toPlainText(), shownByLink);
+
+    // The browser no longer holds the key's text, so the same key shows it again.
+    clickRow(list, 0);
+    QCOMPARE(shown->toPlainText(), QStringLiteral("see more"));
+    clickRow(list, 0, Qt::RightButton);
+    QCOMPARE(shown->toPlainText(), QStringLiteral("see more"));
 }
 
 void DetailsPageTest::browserTakesSpareWidth()

@@ -5,6 +5,8 @@ mouse clicks (xdotool). Widget texts cannot be read from outside, so what the wi
 judged from screenshots (ImageMagick's import).
 
     harnwick_e2e.py send PROGRAM       Report page, "&Report", "Yes"; the reply is shown; Escape
+    harnwick_e2e.py details PROGRAM    Details page: a right click on a key shows its text and
+                                       brings no menu; what's-this help on Shift+F1
     harnwick_e2e.py no-report PROGRAM  no report.xml: the box is answered with Return
 
 Needs Xvfb, xdotool and ImageMagick (scripts/setup installs them). Exits 0 when the scenario
@@ -42,6 +44,11 @@ REPLY_BODY = (
 ).encode("ascii")
 # The Report page's visible part is about 570 by 185 pixels; the block covers most of it.
 REPLY_PIXELS_AT_LEAST = 5000
+
+# A key's text paints a block in this colour, found nowhere else on the dialog.
+KEY_COLOUR = (0x00, 0xFF, 0x00)
+KEY_PIXELS_AT_LEAST = 2000
+WHITE = (0xFF, 0xFF, 0xFF)
 
 
 class Failure(Exception):
@@ -157,10 +164,16 @@ class Desktop:
             self.run("xdotool", "key", "--clearmodifiers", key)
             time.sleep(0.2)
 
-    def click(self, window, x, y):
+    def click(self, window, x, y, button=1):
         self.run("xdotool", "mousemove", "--window", window, str(x), str(y))
-        self.run("xdotool", "click", "1")
+        self.run("xdotool", "click", str(button))
         time.sleep(0.2)
+
+    def windows_of(self, process):
+        """The visible windows of the process: its dialog, and any box or menu it opened."""
+        done = self.run("xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
+                        check=False)
+        return [line for line in done.stdout.decode().split() if line]
 
     def screenshot(self, window):
         """The window's pixels as (width, height, RGB bytes)."""
@@ -202,6 +215,39 @@ def count_colour(shot, colour, tolerance=8):
     return sum(1 for r, g, b in zip(pixels[0::3], pixels[1::3], pixels[2::3])
                if abs(r - r0) <= tolerance and abs(g - g0) <= tolerance
                and abs(b - b0) <= tolerance)
+
+
+def pixel(shot, x, y):
+    width, _, pixels = shot
+    offset = (y * width + x) * 3
+    return tuple(pixels[offset:offset + 3])
+
+
+def first_key_row(shot):
+    """The centre of the key list's first row on the Details page, and of its title, found in
+    a screenshot: the list's white area is the first wide white run from the left at
+    three fifths of the height; above it, at its right end where no short label reaches, the
+    white rows end at the title."""
+    width, height, _ = shot
+    y = height * 3 // 5
+    x = 0
+    while x < width:
+        if pixel(shot, x, y) == WHITE:
+            end = x
+            while end + 1 < width and pixel(shot, end + 1, y) == WHITE:
+                end += 1
+            if end - x >= 20:
+                break
+            x = end
+        x += 1
+    else:
+        raise Failure("no key list found in the screenshot")
+    left, right = x, end
+    top = y
+    while top > 0 and pixel(shot, right - 2, top - 1) == WHITE:
+        top -= 1
+    # The rows are one line high, about 14 pixels under this font.
+    return (left + 10, top + 6), (left + 10, top - 8)
 
 
 class Peer:
@@ -298,7 +344,7 @@ def sample_report(server_url):
 """ % server_url).encode("utf-8")
 
 
-def scenario_send(program_path, folder, server, desktop):
+def scenario_send(program_path, folder, server, desktop, artifacts):
     peer = Peer(REPLY_BODY)
     program = None
     try:
@@ -374,7 +420,76 @@ def scenario_send(program_path, folder, server, desktop):
     return program
 
 
-def scenario_no_report(program_path, folder, server, desktop):
+def details_report():
+    return """<?xml version="1.0" encoding="UTF-8"?>
+<torvink-exception>
+  <title>Division by zero in Ledger</title>
+  <key label="Build">&lt;div style="background-color:#00ff00"&gt;%s&lt;/div&gt;</key>
+  <key label="Zone">Europe/Lisbon</key>
+</torvink-exception>
+""" % "".join("&lt;p&gt;Build 1.4.%d&lt;/p&gt;" % i for i in range(12))
+
+
+def scenario_details(program_path, folder, server, desktop, artifacts):
+    program = Program(program_path, folder, server, details_report().encode("utf-8"))
+    try:
+        dialog = desktop.wait_for_window(DIALOG_TITLE)
+        desktop.key(dialog, "alt+d")
+        before = desktop.settled_screenshot(dialog)
+        if count_colour(before, KEY_COLOUR):
+            raise Failure("a key's text is on screen before any key was clicked")
+        (row_x, row_y), (title_x, title_y) = first_key_row(before)
+        log("first key row at %d,%d, its title at %d,%d" % (row_x, row_y, title_x, title_y))
+
+        # A right click on the row shows its text, as the left button does, and opens nothing:
+        # a menu would be a second window of the program's.
+        desktop.click(dialog, row_x, row_y, button=3)
+        wait_until("the key's text after a right click", 10,
+                   lambda: count_colour(desktop.screenshot(dialog), KEY_COLOUR)
+                   >= KEY_PIXELS_AT_LEAST, interval=0.3)
+        shown = count_colour(desktop.settled_screenshot(dialog), KEY_COLOUR)
+        if artifacts:
+            os.makedirs(artifacts, exist_ok=True)
+            desktop.save_root(os.path.join(artifacts, "e2e-details-right-click.png"))
+        windows = desktop.windows_of(program.process)
+        if len(windows) != 1:
+            raise Failure("%d windows after a right click on a key row" % len(windows))
+        log("right click on the row: its text is shown (%d pixels), no menu" % shown)
+
+        desktop.click(dialog, title_x, title_y, button=3)
+        time.sleep(0.5)
+        windows = desktop.windows_of(program.process)
+        if len(windows) != 1:
+            raise Failure("%d windows after a right click on the key title" % len(windows))
+
+        # The next click is the list's own: the second row's plain text replaces the block.
+        desktop.click(dialog, row_x, row_y + 14)
+        wait_until("the second key's text", 10,
+                   lambda: not count_colour(desktop.screenshot(dialog), KEY_COLOUR),
+                   interval=0.3)
+        log("right click on the title: no menu; the next left click shows the next key")
+
+        # What's-this help is still there the usual way, while the list has the focus.
+        desktop.key(dialog, "shift+F1")
+        wait_until("the what's-this help", 10,
+                   lambda: len(desktop.windows_of(program.process)) == 2)
+        if artifacts:
+            desktop.save_root(os.path.join(artifacts, "e2e-details-whats-this.png"))
+        desktop.key(dialog, "Escape")
+        wait_until("the help to close", 10,
+                   lambda: len(desktop.windows_of(program.process)) == 1)
+        log("Shift+F1 showed the list's help")
+
+        desktop.key(dialog, "Escape")
+        code = program.wait_for_exit()
+        if code != 0:
+            raise Failure("exit code %d after Escape" % code)
+    finally:
+        program.stop()
+    return program
+
+
+def scenario_no_report(program_path, folder, server, desktop, artifacts):
     program = Program(program_path, folder, server, None)
     try:
         box = desktop.wait_for_window(NO_REPORT_TITLE)
@@ -401,14 +516,16 @@ def scenario_no_report(program_path, folder, server, desktop):
     return program
 
 
-SCENARIOS = {"send": scenario_send, "no-report": scenario_no_report}
+SCENARIOS = {"send": scenario_send, "details": scenario_details, "no-report": scenario_no_report}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("program", help="the built Harnwick executable")
-    parser.add_argument("--artifacts", help="where to leave screenshots and logs on failure")
+    parser.add_argument("--artifacts",
+                        help="where to leave screenshots for a person to look at, and the "
+                        "screen and logs on failure")
     options = parser.parse_args()
 
     for tool in ("Xvfb", "xdotool", "import"):
@@ -423,7 +540,7 @@ def main():
         desktop = Desktop(server)
         try:
             SCENARIOS[options.scenario](os.path.abspath(options.program), folder, server,
-                                        desktop)
+                                        desktop, options.artifacts)
         except Failure as failure:
             print("e2e: FAILED: %s" % failure, file=sys.stderr)
             if options.artifacts:
