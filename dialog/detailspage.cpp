@@ -19,8 +19,6 @@ void Form1::createDetailsPage()
     informations->headerItem()->setIcon(0, QIcon(image3));
     QHeaderView *header = informations->header();
     header->setSectionResizeMode(0, QHeaderView::Fixed);
-    // The one column widens to the widest label, and the list with it.
-    informations->setWidthFitsTexts(true);
     applySizePolicy(informations, QSizePolicy::Minimum, QSizePolicy::Minimum);
     informations->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     informations->setAllColumnsShowFocus(true);
@@ -61,7 +59,8 @@ void Form1::showKeys(const QList<QTreeWidgetItem *> &keys)
     informations->setSortingEnabled(false);
     informations->addTopLevelItems(sorted);
     informations->setSortingEnabled(true);
-    informations->updateGeometry();
+    // The one column widens to the widest label, and the list with it.
+    informations->fitLastColumnToTexts();
 }
 
 void Form1::detail_clicked(QTreeWidgetItem *item)

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include "sizepolicy.h"
 
@@ -34,6 +35,32 @@ void ReportList::setColumnTitles(const QStringList &titles)
         headerItem()->setText(column, titles.at(column));
 }
 
+void ReportList::fitLastColumnToTexts()
+{
+    const int column = columnCount() - 1;
+    if (column < 0)
+        return;
+    // One advance per text finds the widest; only that row's cell is asked for its size,
+    // margins and all. A view measures about a thousand rows by itself, not all of them.
+    const QFontMetrics metrics = fontMetrics();
+    QTreeWidgetItem *widest = nullptr;
+    int widestAdvance = -1;
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        QTreeWidgetItem *item = topLevelItem(row);
+        const int advance = metrics.horizontalAdvance(item->text(column));
+        if (advance > widestAdvance) {
+            widestAdvance = advance;
+            widest = item;
+        }
+    }
+    lastColumnTextsWidth = widest ? sizeHintForIndex(indexFromItem(widest, column)).width() : 0;
+    // The stretched last section keeps the width it is given as its least: wider than the
+    // list, it scrolls.
+    QHeaderView *titles = header();
+    titles->resizeSection(column, qMax(titles->sectionSizeHint(column), lastColumnTextsWidth));
+    updateGeometry();
+}
+
 ReportList *newColumnList(QWidget *page, const char *name, const QStringList &titles)
 {
     auto *list = new ReportList(page);
@@ -51,12 +78,17 @@ QSize ReportList::sizeHint() const
 {
     const QHeaderView *titles = header();
     int width = 0;
-    for (int column = 0; column < columnCount(); ++column) {
+    const int last = columnCount() - 1;
+    for (int column = 0; column <= last; ++column) {
         int columnWidth = titles->sectionSizeHint(column);
-        if (widthFitsTexts)
-            columnWidth = qMax(columnWidth, sizeHintForColumn(column));
+        if (column == last)
+            columnWidth = qMax(columnWidth, lastColumnTextsWidth);
         width += columnWidth;
     }
+    // At that height more rows than ten bring the vertical scroll bar, which takes its width
+    // from the columns.
+    if (topLevelItemCount() > 10)
+        width += verticalScrollBar()->sizeHint().width();
     // A label of a thousand characters must not make the dialog wider than the screen.
     const int line = fontMetrics().height();
     width = qMin(width, 36 * line);

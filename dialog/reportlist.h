@@ -19,8 +19,10 @@ public:
     // Sets the titles of the first columns, leaving their widths as they are.
     void setColumnTitles(const QStringList &titles);
 
-    // Whether the list asks to be as wide as its widest texts rather than its titles.
-    void setWidthFitsTexts(bool fits) { widthFitsTexts = fits; }
+    // Widens the last column to the widest of its texts over all rows, measured now, once. The
+    // column keeps at least that width, still takes the width the list has to spare, and the
+    // list asks for the room to show it.
+    void fitLastColumnToTexts();
 
     // As the classic list view: its columns side by side, ten rows high under the titles.
     // Qt 6 asks for a fixed 256 by 192 pixels instead, which with the pages' size policies
@@ -40,7 +42,7 @@ private:
     QTreeWidgetItem *rowAt(QMouseEvent *event) const;
 
     QTreeWidgetItem *pressedRow = nullptr;
-    bool widthFitsTexts = false;
+    int lastColumnTextsWidth = 0;
 };
 
 // A list in the page with the given columns, as the Stack and Modules pages show them: it grows

@@ -114,6 +114,8 @@ private slots:
     void sameRowAfterFollowedLink_data();
     void sameRowAfterFollowedLink();
     void browserTakesSpareWidth();
+    void keyColumnFitsWidestLabel_data();
+    void keyColumnFitsWidestLabel();
     void languageChangeKeepsRowsAndText();
 };
 
@@ -486,6 +488,80 @@ void DetailsPageTest::browserTakesSpareWidth()
     QVERIFY(shown->x() > list->x());
     // The key column fills the list's width.
     QCOMPARE(list->header()->length(), list->viewport()->width());
+}
+
+void DetailsPageTest::keyColumnFitsWidestLabel_data()
+{
+    QTest::addColumn<QByteArray>("keys");
+    QTest::addColumn<QString>("widest");
+    QTest::addColumn<bool>("scrolls");
+
+    // More rows than a view measures by itself, the widest one sorting last.
+    QByteArray many;
+    for (int i = 0; i < 1100; ++i)
+        many += key("k" + QByteArray::number(i).rightJustified(4, '0'), "t");
+    const QString wideLast = QStringLiteral(
+        "k9999 the widest label of all, which sorts last, after eleven hundred others");
+    QTest::newRow("1,101 keys, the widest last")
+        << many + key(wideLast.toUtf8(), "t") << wideLast << false;
+
+    // Wider than the list may ask to be.
+    const QString long210 =
+        QStringLiteral("A label of two hundred and ten characters ").repeated(5);
+    QCOMPARE(long210.size(), 210);
+    QTest::newRow("one label of 210 characters")
+        << key("a", "t") + key(long210.toUtf8(), "t") << long210 << true;
+}
+
+void DetailsPageTest::keyColumnFitsWidestLabel()
+{
+    QFETCH(QByteArray, keys);
+    QFETCH(QString, widest);
+    QFETCH(bool, scrolls);
+
+    const auto dialog = openDialog(reportXml(keys));
+    showDetailsPage(dialog.get());
+    QTreeWidget *list = keyList(dialog.get());
+    QHeaderView *header = list->header();
+    QScrollBar *bar = list->horizontalScrollBar();
+    QTreeWidgetItem *row = list->topLevelItem(list->topLevelItemCount() - 1);
+    QCOMPARE(row->text(0), widest);
+
+    // Wide enough that the label is not cut: its advance, and the room the row's cell asks for.
+    const int advance = list->fontMetrics().horizontalAdvance(widest);
+    const int width = header->sectionSize(0);
+    QVERIFY2(width >= advance,
+             qPrintable(QStringLiteral("column %1, label %2").arg(width).arg(advance)));
+    QVERIFY(width >= list->sizeHintForIndex(list->indexFromItem(row)).width());
+    QVERIFY(width >= header->sectionSizeHint(0));
+    QVERIFY(width >= list->viewport()->width());
+
+    // The list asks for room up to 36 lines, not more.
+    const int line = list->fontMetrics().height();
+    QVERIFY(list->sizeHint().width() <= 36 * line + 2 * list->frameWidth());
+    QTRY_COMPARE(bar->isVisible(), scrolls);
+    if (!scrolls) {
+        // The list itself is as wide as the label, and the column fills it.
+        QCOMPARE(width, list->viewport()->width());
+        return;
+    }
+
+    // The label's end comes into sight at the end of the scroll bar.
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(list->visualItemRect(row).left(), 0);
+    bar->setValue(bar->maximum());
+    QCOMPARE(list->visualItemRect(row).right(), list->viewport()->width() - 1);
+    QCOMPARE(header->sectionViewportPosition(0) + width, list->viewport()->width());
+
+    // Given more room than the label needs, the column takes it all; given less again, it
+    // keeps the label's width.
+    dialog->resize(advance + 1000, 600);
+    list->setMinimumWidth(advance + 400);
+    QTRY_VERIFY(!bar->isVisible());
+    QCOMPARE(header->sectionSize(0), list->viewport()->width());
+    list->setMinimumWidth(0);
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(header->sectionSize(0), width);
 }
 
 void DetailsPageTest::languageChangeKeepsRowsAndText()
