@@ -1,5 +1,5 @@
 // The lists of the report's rows: a tree widget without tree decoration that reports a click
-// of any mouse button on a row, as the classic list view did.
+// of any mouse button on a row, as the classic list view did, and has no context menu.
 #ifndef DIALOG_REPORTLIST_H
 #define DIALOG_REPORTLIST_H
 

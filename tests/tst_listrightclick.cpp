@@ -1,5 +1,6 @@
 // A right click over the three report lists and their titles, delivered as an X server delivers
-// it: the press, then a context menu event that travels up the parents, then the release.
+// it: the press, then a context menu event that travels up the parents, then the release. No
+// menu comes, from the menu key either; what's-this help stays on Shift+F1.
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -25,12 +26,16 @@ QByteArray twoRowsEach()
         "<module><name>n1</name></module><module><name>n2</name></module>");
 }
 
-void showPageOf(Form1 *dialog, QTreeWidget *list)
+// The named list, its page shown; null when either fails.
+QTreeWidget *showList(Form1 *dialog, const QString &name)
 {
+    auto *list = dialog->findChild<QTreeWidget *>(name);
+    if (!list)
+        return nullptr;
     dialog->resize(800, 600);
     dialog->show();
     dialog->TabWidget2->setCurrentWidget(list->parentWidget());
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    return QTest::qWaitForWindowExposed(dialog) ? list : nullptr;
 }
 
 // Records and closes every popup that opens while it lives; a menu's own event loop would
@@ -106,10 +111,9 @@ void ListRightClickTest::noMenu()
     QFETCH(QString, shownAfter);
 
     const auto dialog = openDialog(twoRowsEach());
-    auto *view = dialog->findChild<QTreeWidget *>(list);
+    QTreeWidget *view = showList(dialog.get(), list);
     QVERIFY(view);
     QVERIFY(!view->whatsThis().isEmpty());
-    showPageOf(dialog.get(), view);
     const QStringList rowsBefore = shownRows(view);
 
     PopupWatch popups;
@@ -144,8 +148,8 @@ void ListRightClickTest::menuKeyBringsNoMenu()
     QFETCH(QString, list);
 
     const auto dialog = openDialog(twoRowsEach());
-    auto *view = dialog->findChild<QTreeWidget *>(list);
-    showPageOf(dialog.get(), view);
+    QTreeWidget *view = showList(dialog.get(), list);
+    QVERIFY(view);
     view->setFocus();
 
     // The menu key asks the widget with the keyboard focus, at its current row.
@@ -167,8 +171,8 @@ void ListRightClickTest::whatsThisOnShiftF1()
     QFETCH(QString, list);
 
     const auto dialog = openDialog(twoRowsEach());
-    auto *view = dialog->findChild<QTreeWidget *>(list);
-    showPageOf(dialog.get(), view);
+    QTreeWidget *view = showList(dialog.get(), list);
+    QVERIFY(view);
     view->setFocus();
     QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
 

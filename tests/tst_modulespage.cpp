@@ -181,7 +181,6 @@ private slots:
     void columnTitlesAndHelp();
     void titleClickChangesNothing();
     void columnsKeepTheirTitleWidths();
-    void whatsThisOnShiftF1();
     void languageChangeKeepsRows();
 
     void rowComparisonMatchesLocaleAwareCompare_data();
@@ -391,28 +390,6 @@ void ModulesPageTest::columnsKeepTheirTitleWidths()
     const QTreeWidget *list = moduleList(filled.get());
     QCOMPARE(header->length(), list->viewport()->width());
     QVERIFY(header->sectionSize(3) > header->sectionSizeHint(3));
-}
-
-void ModulesPageTest::whatsThisOnShiftF1()
-{
-    const auto dialog = openDialog(reportXml(module("a")));
-    showModulesPage(dialog.get());
-    QTreeWidget *list = moduleList(dialog.get());
-    list->setFocus();
-    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
-
-    QWidget *popup = nullptr;
-    auto findPopup = [&popup] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (widget->isVisible()
-                && qstrcmp(widget->metaObject()->className(), "QWhatsThat") == 0)
-                popup = widget;
-        }
-        return popup != nullptr;
-    };
-    QTest::keyClick(list, Qt::Key_F1, Qt::ShiftModifier);
-    QTRY_VERIFY(findPopup());
-    popup->close();
 }
 
 void ModulesPageTest::languageChangeKeepsRows()
