@@ -5,9 +5,9 @@
 
 #include <libxml/tree.h>
 
-// The most text, in bytes, that a report's entity references may stand for in all. A text that
-// a browser shows takes about ten times its size in memory while it is read and set, so one of
-// 700 MB no longer fits in 8 GB; ordinary reports, written out, hold far less than this.
+// The most text, in bytes, that a report's entity references may stand for in all. A text set in
+// a text browser takes about ten times its size in memory while the browser lays it out, so one
+// of 800 MB no longer fits in 8 GB; a report written out at 100 MB holds less text than this.
 constexpr std::size_t maxReferencedText = 200000000;
 
 // The parse keeps entity references as they stand: their text comes in only when a text is
