@@ -5,16 +5,22 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
-// The collation that QString::localeAwareCompare uses: the default locale's, as it is now.
+// The collation that QString::localeAwareCompare uses: the default locale's collation, which
+// for the system locale is the user's collation setting (LC_ALL, LC_COLLATE, LANG), not the
+// language of the texts on screen (LANGUAGE, LC_MESSAGES).
 const QCollator &collator()
 {
+    static std::optional<QLocale> madeFor;
     static QCollator current;
     const QLocale locale;
-    if (current.locale() != locale)
-        current = QCollator(locale);
+    if (madeFor != locale) {
+        madeFor = locale;
+        current = QCollator(locale.collation());
+    }
     return current;
 }
 

@@ -180,6 +180,10 @@ private:
     const QString started;
 };
 
+// What an input's entities may stand for. Near the dialog's own limit a report takes some ten
+// seconds and gigabytes to open, past the fuzzer's time-out; the bad-input tests open such.
+constexpr std::size_t fuzzedReferencedText = 10000000;
+
 void writeReport(const uint8_t *data, size_t size)
 {
     std::FILE *file = std::fopen("report.xml", "wb");
@@ -194,9 +198,9 @@ void readReport(const uint8_t *data, size_t size)
     writeReport(data, size);
     // A report that does not parse, or whose entities stand for too much text, ends the process
     // in the failure box, which the tests cover: here only reports that the dialog goes on with
-    // count.
+    // count, and of those only the ones whose entities stand for little text.
     xmlDoc *document = xmlParseFile("report.xml");
-    const bool accepted = document && !referencesTooLarge(document);
+    const bool accepted = document && !referencesTooLarge(document, fuzzedReferencedText);
     xmlFreeDoc(document);
     if (!accepted)
         return;

@@ -15,6 +15,11 @@ thread_local DWORD lastError = ERROR_SUCCESS;
 // Every path of this platform lies on one drive.
 constexpr char driveName[] = "Z:";
 
+// A backslash that is part of a name, where a Windows path could only read it as a separator:
+// shown as this private-use character (U+F05C) instead, as other Windows layers on POSIX do.
+constexpr char nameBackslash[] = "\xef\x81\x9c";
+constexpr std::size_t nameBackslashLength = sizeof nameBackslash - 1;
+
 HMODULE executableModule()
 {
     static char marker;
@@ -42,8 +47,14 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
         return 0;
     }
     std::string path(driveName);
-    for (ssize_t i = 0; i < length; ++i)
-        path += real[i] == '/' ? '\\' : real[i];
+    for (ssize_t i = 0; i < length; ++i) {
+        if (real[i] == '/')
+            path += '\\';
+        else if (real[i] == '\\')
+            path += nameBackslash;
+        else
+            path += real[i];
+    }
 
     if (path.size() + 1 > size) {
         std::memcpy(fileName, path.data(), size - 1);
@@ -62,12 +73,19 @@ BOOL SetCurrentDirectoryA(LPCSTR pathName)
         lastError = ERROR_PATH_NOT_FOUND;
         return 0;
     }
-    std::string path(pathName);
-    if (path.compare(0, 2, driveName) == 0)
-        path.erase(0, 2);
-    for (char &c : path) {
-        if (c == '\\')
-            c = '/';
+    std::string windowsPath(pathName);
+    if (windowsPath.compare(0, 2, driveName) == 0)
+        windowsPath.erase(0, 2);
+    std::string path;
+    for (std::size_t i = 0; i < windowsPath.size(); ++i) {
+        if (windowsPath[i] == '\\') {
+            path += '/';
+        } else if (windowsPath.compare(i, nameBackslashLength, nameBackslash) == 0) {
+            path += '\\';
+            i += nameBackslashLength - 1;
+        } else {
+            path += windowsPath[i];
+        }
     }
     if (path.empty())
         path = "/";

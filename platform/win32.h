@@ -21,18 +21,20 @@ enum { ERROR_SUCCESS = 0, ERROR_PATH_NOT_FOUND = 3, ERROR_INSUFFICIENT_BUFFER = 
 HMODULE GetModuleHandleA(LPCSTR moduleName);
 
 // The executable's path as a Windows path on drive Z: ("Z:\usr\bin\prog"), for its module or,
-// as on Windows, a null one. A path that does not fit is cut to size - 1 bytes plus the zero;
-// the result is then size and the last error ERROR_INSUFFICIENT_BUFFER. 0 when the path cannot
-// be had.
+// as on Windows, a null one. A backslash within a name comes as U+F05C, in UTF-8. A path that does
+// not fit is cut to size - 1 bytes plus the zero; the result is then size and the last error
+// ERROR_INSUFFICIENT_BUFFER. 0 when the path cannot be had.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
-// Takes a path of the form GetModuleFileNameA gives ("Z:" alone is the root). Nonzero on success.
+// Takes a path of the form GetModuleFileNameA gives ("Z:" alone is the root, U+F05C a backslash
+// within a name). Nonzero on success.
 BOOL SetCurrentDirectoryA(LPCSTR pathName);
 
 DWORD GetLastError();
 
 // Declared here, defined by the start-up: the program's entry point.
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showState);
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
+                   int showState);
 
 namespace Platform {
 

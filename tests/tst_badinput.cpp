@@ -27,7 +27,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include <libxml/parser.h>
+
 #include "app/startup.h"
+#include "dialog/entitylimit.h"
 #include "dialog/reportlist.h"
 #include "httppeer.h"
 #include "testsupport.h"
@@ -92,7 +95,7 @@ QStringList guardedChildEnvironment(int memoryLimitMb)
             QStringLiteral("ASAN_OPTIONS=") + QString::fromLatin1(sanitizerOptions)};
 }
 
-enum class Outcome { Dialog, Box, Either };
+enum class Outcome { Dialog, Box };
 
 const char declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
@@ -126,8 +129,7 @@ bool endedAs(const ChildRun &run, Outcome outcome, QByteArray *why)
     const bool box = !run.dialogConstructed && run.box.seen && run.exitCode == 0
         && run.box.caption == QLatin1String("No report.xml")
         && run.box.text == QLatin1String("Don't start this application directly!");
-    if ((outcome == Outcome::Dialog && dialog) || (outcome == Outcome::Box && box)
-        || (outcome == Outcome::Either && (dialog || box)))
+    if ((outcome == Outcome::Dialog && dialog) || (outcome == Outcome::Box && box))
         return true;
     *why = "dialog " + QByteArray::number(run.dialogConstructed) + ", box "
         + QByteArray::number(run.box.seen) + " \"" + run.box.caption.toUtf8() + "\", exit code "
@@ -233,6 +235,21 @@ QByteArray reference(int level, int times)
     return ("&e" + QByteArray::number(level) + ';').repeated(times);
 }
 
+// e1 stands for 100,000,000 bytes, one for a single byte.
+QByteArray limitEntities()
+{
+    return entityChain(2, 1000000, 100) + "<!ENTITY one \"x\">\n";
+}
+
+// How many references to e1 stand for exactly as much text as a report may hold.
+constexpr int usesAtTheLimit = int(maxReferencedText / 100000000);
+static_assert(usesAtTheLimit >= 2 && maxReferencedText % 100000000 == 0);
+
+QByteArray atTheLimit()
+{
+    return reference(1, usesAtTheLimit);
+}
+
 const char secretMarker[] = "SECRET-7f3a9c-MARKER";
 
 // The German test catalogue, built from catalogues/german.ts with the tests.
@@ -308,6 +325,9 @@ private slots:
     void parserLimits();
     void entityExpansion_data();
     void entityExpansion();
+    void entityExpansionAtTheLimit();
+    void referencedTextLimit_data();
+    void referencedTextLimit();
     void externalReferences_data();
     void externalReferences();
     void binaryGarbage_data();
@@ -402,35 +422,43 @@ void TestBadInput::entityExpansion_data()
     QTest::newRow("a modest entity, used a hundred times") << withInternalSubset(
         entityChain(1, 1000, 0), "<message>" + reference(0, 100) + "</message>")
                                                            << Outcome::Dialog;
+    QByteArray elevenKeys;
+    for (int i = 0; i < 11; ++i)
+        elevenKeys += "<key label=\"k" + QByteArray::number(i) + "\">&e0;</key>";
+    QTest::newRow("one 1 MiB entity in eleven keys: more than the library takes in one text")
+        << withInternalSubset(entityChain(1, 1 << 20, 0), elevenKeys) << Outcome::Dialog;
+    QTest::newRow("one byte more than the limit, in keys") << withInternalSubset(
+        limitEntities(), "<key label=\"k\">" + atTheLimit() + "</key><key label=\"x\">&one;</key>")
+                                                           << Outcome::Box;
 
     // Flat and shallow expansions that the library's own density check lets through: small
     // files that stand for gigabytes of text once the dialog reads them.
     QTest::newRow("one 100 kB entity 20,000 times: 2 GB of message") << withInternalSubset(
         entityChain(1, 100000, 0), "<message>" + reference(0, 20000) + "</message>")
-                                                                     << Outcome::Either;
+                                                                     << Outcome::Box;
     const QByteArray twoLevels = entityChain(2, 100000, 100); // 10 MB each reference
     QTest::newRow("two levels: 2 GB of title")
         << withInternalSubset(twoLevels, "<title>" + reference(1, 200) + "</title>")
-        << Outcome::Either;
+        << Outcome::Box;
     QTest::newRow("two levels: 2 GB of key text")
         << withInternalSubset(twoLevels, "<key label=\"k\">" + reference(1, 200) + "</key>")
-        << Outcome::Either;
+        << Outcome::Box;
     QTest::newRow("two levels: 2 GB of module name")
         << withInternalSubset(twoLevels, "<module><name>" + reference(1, 200) + "</name></module>")
-        << Outcome::Either;
+        << Outcome::Box;
     QTest::newRow("two levels: 2 GB of server address") << withInternalSubset(
         twoLevels, "<server>http://127.0.0.1:9/" + reference(1, 200) + "</server>")
-                                                        << Outcome::Either;
+                                                        << Outcome::Box;
     QTest::newRow("two levels: 2 GB in a frame's attribute")
         << withInternalSubset(twoLevels,
                               "<stacktrace><stackframe module=\"m\" source=\"s\" line=\"1\" "
                               "function=\""
                                   + reference(1, 200) + "\"/></stacktrace>")
-        << Outcome::Either;
+        << Outcome::Box;
     // Nested one level more, the library's check catches it.
     QTest::newRow("three levels: 100 GB of message") << withInternalSubset(
         entityChain(3, 100000, 100), "<message>" + reference(2, 100) + "</message>")
-                                                     << Outcome::Either;
+                                                     << Outcome::Box;
 }
 
 void TestBadInput::entityExpansion()
@@ -447,6 +475,66 @@ void TestBadInput::entityExpansion()
               : run.box.seen    ? "box"
                                 : "neither");
     VERIFY_ENDED_AS(run, outcome);
+}
+
+void TestBadInput::entityExpansionAtTheLimit()
+{
+    // All of it in the message, where text costs the most memory: about ten times its size.
+    const QByteArray report =
+        withInternalSubset(limitEntities(), "<message>" + atTheLimit() + "</message>");
+    const int memoryLimitMb = addressSanitizer ? 2 * childMemoryLimitMb : childMemoryLimitMb;
+    QElapsedTimer timer;
+    timer.start();
+    const ChildRun run = startOn(report, nullptr, memoryLimitMb, 5 * childDeadlineMs);
+    qInfo("entities that stand for %zu bytes: dialog constructed after %.1f s", maxReferencedText,
+          timer.elapsed() / 1000.0);
+    VERIFY_ENDED_AS(run, Outcome::Dialog);
+}
+
+void TestBadInput::referencedTextLimit_data()
+{
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<bool>("tooLarge");
+
+    const QByteArray entities = limitEntities() + "<!ENTITY e1x \"&e1;x\">\n";
+    const QByteArray limit = atTheLimit();
+    QTest::newRow("at the limit, in the message")
+        << withInternalSubset(entities, "<message>" + limit + "</message>") << false;
+    QTest::newRow("one byte over, in the message")
+        << withInternalSubset(entities, "<message>" + limit + "&one;</message>") << true;
+    QTest::newRow("text written out counts for nothing")
+        << withInternalSubset(entities, "<message>a" + limit + "b</message><title>t</title>")
+        << false;
+    QTest::newRow("an entity's own text counts") << withInternalSubset(
+        entities, "<message>" + reference(1, usesAtTheLimit - 1) + "&e1x;</message>")
+                                                 << true;
+    QTest::newRow("at the limit, over the title, a key and a module") << withInternalSubset(
+        entities,
+        "<title>&e1;</title><key label=\"k\">" + reference(1, usesAtTheLimit - 2)
+            + "</key><module><name>&e1;</name></module>") << false;
+    QTest::newRow("one byte over, in a module's name at any depth") << withInternalSubset(
+        entities,
+        "<key label=\"k\">" + limit + "</key><a><b><module><name>&one;</name></module></b></a>")
+                                                                    << true;
+    QTest::newRow("one byte over, in an attribute") << withInternalSubset(
+        entities, "<message>" + limit + "</message><key label=\"&one;\">k</key>")
+                                                    << true;
+    QTest::newRow("entities declared but not used count for nothing")
+        << withInternalSubset(entities + "<!ENTITY e2 \"" + reference(1, 100) + "\">\n",
+                              "<message>" + limit + "</message>")
+        << false;
+}
+
+void TestBadInput::referencedTextLimit()
+{
+    QFETCH(QByteArray, report);
+    QFETCH(bool, tooLarge);
+
+    xmlDoc *document = xmlParseMemory(report.constData(), int(report.size()));
+    QVERIFY(document);
+    const bool refused = referencesTooLarge(document);
+    xmlFreeDoc(document);
+    QCOMPARE(refused, tooLarge);
 }
 
 void TestBadInput::externalReferences_data()

@@ -1,11 +1,13 @@
 // The program's start: the argument vector, the Win32 stand-in, the locale name, the catalogue
 // search, and the whole entry point run in a child process from a folder of its own.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,7 +16,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/startup.h"
@@ -224,6 +228,8 @@ private slots:
     void winMainFolderAndCatalogue();
     void winMainExitCode_data();
     void winMainExitCode();
+    void programReadsReportInItsFolder_data();
+    void programReadsReportInItsFolder();
 };
 
 void TestStartup::makeArguments_data()
@@ -338,6 +344,10 @@ void TestStartup::setCurrentDirectory_data()
     QTest::newRow("folder with a blank")
         << QStringLiteral("Z:@\\with blank") << true << QStringLiteral("@/with blank");
     QTest::newRow("missing folder") << QStringLiteral("Z:@\\missing") << false << QString();
+    QTest::newRow("private-use character is a backslash within a name")
+        << QStringLiteral("Z:@\\crash\uf05creports") << true << QStringLiteral("@/crash\\reports");
+    QTest::newRow("a backslash still separates")
+        << QStringLiteral("Z:@\\crash\\reports") << false << QString();
 }
 
 void TestStartup::setCurrentDirectory()
@@ -348,13 +358,14 @@ void TestStartup::setCurrentDirectory()
 
     QTemporaryDir temporary;
     QVERIFY(QDir().mkpath(temporary.path() + QStringLiteral("/with blank")));
+    QVERIFY(QDir().mkpath(temporary.path() + QStringLiteral("/crash\\reports")));
     const QString canonical = QFileInfo(temporary.path()).canonicalFilePath();
     path.replace(QLatin1Char('@'), windowsPath(canonical).mid(2));
     expected.replace(QLatin1Char('@'), canonical);
 
     CurrentDirectory restore;
     const QString before = QDir::currentPath();
-    QByteArray buffer = path.toLatin1();
+    QByteArray buffer = path.toUtf8();
     if (buffer.startsWith("cut:")) {
         buffer.remove(0, 4);
         Startup::cutAtLastBackslash(buffer.data());
@@ -732,6 +743,102 @@ void TestStartup::winMainExitCode()
     QVERIFY2(!run.crashed, run.standardError.constData());
     QVERIFY(run.observed);
     QCOMPARE(run.exitCode, 0);
+}
+
+void TestStartup::programReadsReportInItsFolder_data()
+{
+    QTest::addColumn<QString>("folder"); // the program's folder, within the start folder
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("startedBy"); // "absolute path", "relative path" or "PATH"
+
+    const QString backslash = QStringLiteral("crash\\reports");
+    const QString program = QStringLiteral("Harnwick");
+    QTest::newRow("backslash in the folder name, by absolute path")
+        << backslash << program << "absolute path";
+    QTest::newRow("backslash in the folder name, through PATH") << backslash << program << "PATH";
+    QTest::newRow("backslash in the folder name, by relative path")
+        << backslash << program << "relative path";
+    QTest::newRow("blanks and letters outside ASCII")
+        << QStringLiteral("Harn wick \u00fc\u00df") << program << "absolute path";
+    QTest::newRow("blanks, letters outside ASCII and a backslash, through PATH")
+        << QStringLiteral("Fehler\\berichte f\u00fcr mich") << program << "PATH";
+    QTest::newRow("folder name ending in a backslash")
+        << QStringLiteral("reports\\") << program << "relative path";
+    QTest::newRow("folder name that is a backslash alone")
+        << QStringLiteral("\\") << program << "absolute path";
+    QTest::newRow("backslashes in two folders")
+        << QStringLiteral("a\\b/c\\d") << program << "relative path";
+    QTest::newRow("backslash in the program's file name")
+        << QStringLiteral("reports") << QStringLiteral("Harn\\wick") << "PATH";
+}
+
+// The built program, copied into its folder and started from the folder above, which holds a
+// decoy report.xml. Both reports are named pipes, so the one that the program opens tells which
+// folder it read its report in.
+void TestStartup::programReadsReportInItsFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, fileName);
+    QFETCH(QString, startedBy);
+
+    QTemporaryDir temporary;
+    const QString start = QFileInfo(temporary.path()).canonicalFilePath();
+    const QString programFolder = start + QLatin1Char('/') + folder;
+    QVERIFY(QDir().mkpath(programFolder));
+    const QString program = programFolder + QLatin1Char('/') + fileName;
+    QVERIFY(QFile::copy(QStringLiteral(TEST_PROGRAM), program));
+    const QString ownReport = programFolder + QStringLiteral("/report.xml");
+    const QString decoy = start + QStringLiteral("/report.xml");
+    for (const QString &report : {ownReport, decoy})
+        QVERIFY(mkfifo(QFile::encodeName(report).constData(), 0600) == 0);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QString typed = program;
+    if (startedBy == QLatin1String("PATH")) {
+        typed = fileName;
+        environment.insert(QStringLiteral("PATH"),
+                           programFolder + QLatin1Char(':') + environment.value("PATH"));
+    } else if (startedBy == QLatin1String("relative path")) {
+        typed = folder + QLatin1Char('/') + fileName;
+    }
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(start);
+    // As a shell starts a name typed at its prompt: a bare one is looked up in PATH.
+    child.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("exec \"$0\""), typed});
+    QVERIFY(child.waitForStarted());
+    const auto end = qScopeGuard([&child] {
+        child.kill();
+        child.waitForFinished();
+    });
+
+    // A pipe opens for writing only once the program has opened it for reading.
+    QString readFrom;
+    int writeEnd = -1;
+    const QDeadlineTimer deadline(60000);
+    while (readFrom.isEmpty() && !deadline.hasExpired()) {
+        for (const QString &report : {ownReport, decoy}) {
+            writeEnd = open(QFile::encodeName(report).constData(), O_WRONLY | O_NONBLOCK);
+            if (writeEnd >= 0) {
+                readFrom = report;
+                break;
+            }
+        }
+        if (readFrom.isEmpty() && child.waitForFinished(10))
+            break;
+    }
+    QVERIFY2(!readFrom.isEmpty(), child.readAllStandardError().constData());
+    const QByteArray report = reportXml("<title>Own report</title>");
+    const bool written =
+        write(writeEnd, report.constData(), size_t(report.size())) == report.size();
+    close(writeEnd);
+    QVERIFY(written);
+
+    QCOMPARE(readFrom, ownReport);
+    QCOMPARE(QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(child.processId())),
+             programFolder);
 }
 
 int main(int argc, char **argv)
