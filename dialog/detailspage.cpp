@@ -6,6 +6,7 @@
 #include <QTextBrowser>
 
 #include "elementtext.h"
+#include "headericonstyle.h"
 #include "reportbrowser.h"
 #include "reportlist.h"
 #include "reportrow.h"
@@ -18,6 +19,7 @@ void Form1::createDetailsPage()
     informations->addColumn(tr("Key"));
     informations->headerItem()->setIcon(0, QIcon(image3));
     QHeaderView *header = informations->header();
+    HeaderIconStyle::apply(header, image3.size());
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     applySizePolicy(informations, QSizePolicy::Minimum, QSizePolicy::Minimum);
     informations->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -79,6 +79,8 @@ Form1::Form1(QWidget *parent, const char *name, bool modal, Qt::WindowFlags fl)
     reportError->setObjectName(QLatin1String("reportError"));
     applySizePolicy(reportError, QSizePolicy::Fixed, QSizePolicy::Fixed);
     reportError->setIcon(QIcon(image1));
+    // At its own size, as the classic icon set drew it, not scaled into the style's 16 pixels.
+    reportError->setIconSize(image1.size());
     Form1Layout->addWidget(reportError, 3, 2);
 
     closeButton = new QPushButton(this);
@@ -86,6 +88,7 @@ Form1::Form1(QWidget *parent, const char *name, bool modal, Qt::WindowFlags fl)
     applySizePolicy(closeButton, QSizePolicy::Fixed, QSizePolicy::Fixed);
     closeButton->setDefault(true);
     closeButton->setIcon(QIcon(image2));
+    closeButton->setIconSize(image2.size());
     Form1Layout->addWidget(closeButton, 3, 3);
 
     TabWidget2 = new QTabWidget(this);

@@ -92,9 +92,11 @@ QSize ReportList::sizeHint() const
     // A label of a thousand characters must not make the dialog wider than the screen.
     const int line = fontMetrics().height();
     width = qMin(width, 36 * line);
-    const int rowHeight = topLevelItemCount() > 0 ? sizeHintForRow(0) : titles->sizeHint().height();
+    // Ten rows, or for a list without rows the classic 140 pixels; the dialog takes its first
+    // size while the lists are still empty.
+    const int rows = topLevelItemCount() > 0 ? 10 * sizeHintForRow(0) : 140;
     const int frame = 2 * frameWidth();
-    return QSize(width + frame, titles->sizeHint().height() + 10 * rowHeight + frame);
+    return QSize(width + frame, titles->sizeHint().height() + rows + frame);
 }
 
 QTreeWidgetItem *ReportList::rowAt(QMouseEvent *event) const

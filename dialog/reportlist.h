@@ -24,7 +24,8 @@ public:
     // list asks for the room to show it.
     void fitLastColumnToTexts();
 
-    // As the classic list view: its columns side by side, ten rows high under the titles.
+    // As the classic list view: its columns side by side, ten rows high under the titles (140
+    // pixels while it has no rows).
     // Qt 6 asks for a fixed 256 by 192 pixels instead, which with the pages' size policies
     // would make the dialog open wider than its 464 by 334.
     QSize sizeHint() const override;

@@ -2,6 +2,8 @@
 // of the report's title and message.
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -49,6 +51,37 @@ QString shownAs(const QTextBrowser *browser)
                           : QStringLiteral("plain");
 }
 
+// How many pixels of the image have exactly the given colour.
+int pixelsOf(const QImage &image, QRgb colour)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    int count = 0;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x)
+            count += pixels.pixel(x, y) == colour;
+    }
+    return count;
+}
+
+// The opaque colour that the image has most often.
+QRgb commonestColour(const QImage &image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (qAlpha(pixels.pixel(x, y)) == 255)
+                ++counts[pixels.pixel(x, y)];
+        }
+    }
+    QRgb commonest = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(commonest))
+            commonest = it.key();
+    }
+    return commonest;
+}
+
 const char defaultMessage[] = "sorry, no more informations for this exception";
 
 } // namespace
@@ -70,6 +103,8 @@ private slots:
     void frameWidgets();
     void sizeRule_data();
     void sizeRule();
+    void iconsAtOwnSize_data();
+    void iconsAtOwnSize();
     void closing_data();
     void closing();
     void tabOrder();
@@ -362,6 +397,48 @@ void TestDialog::sizeRule()
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     QCOMPARE(dialog->size(), constructed);
+}
+
+void TestDialog::iconsAtOwnSize_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("xpm"); // as the program's images are named in the source
+
+    QTest::newRow("Report button") << "reportError"
+                                   << "tick";
+    QTest::newRow("Close button") << "closeButton"
+                                  << "cross";
+    QTest::newRow("Key title") << "informations"
+                               << "key";
+}
+
+void TestDialog::iconsAtOwnSize()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, xpm);
+
+    auto dialog = openDialog(reportXml("<server>http://127.0.0.1:1/</server>"));
+    dialog->TabWidget2->setCurrentIndex(widget == "informations" ? 2 : 5);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+    QWidget *shown = dialog->findChild<QWidget *>(widget);
+    QVERIFY(shown);
+    QIcon icon;
+    if (auto *button = qobject_cast<QPushButton *>(shown))
+        icon = button->icon();
+    else
+        icon = qobject_cast<QTreeWidget *>(shown)->headerItem()->icon(0);
+    const QSize ownSize = icon.availableSizes().value(0);
+    QCOMPARE(ownSize, xpm == "key" ? QSize(20, 14) : QSize(22, 22));
+    const QImage picture = icon.pixmap(ownSize).toImage();
+
+    // Drawn unscaled, every pixel of the picture's main colour is on screen as it is; scaled
+    // into the style's 16 pixels, most of them are blended away.
+    const QRgb colour = commonestColour(picture);
+    QWidget *painted =
+        qobject_cast<QTreeWidget *>(shown) ? qobject_cast<QTreeWidget *>(shown)->header() : shown;
+    QCOMPARE(pixelsOf(painted->grab().toImage(), colour), pixelsOf(picture, colour));
 }
 
 void TestDialog::closing_data()
