@@ -39,6 +39,14 @@ namespace {
 
 const char childReportVariable[] = "HARNWICK_SENDING_CHILD_REPORT";
 
+// The most memory above a short reply's that showing the longest kept reply may take: about 50 MB
+// here, several times that under AddressSanitizer, which holds freed blocks back for a while.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long extraPeakMbBound = 700;
+#else
+constexpr long extraPeakMbBound = 200;
+#endif
+
 // A port on 127.0.0.1 that refuses connections: bound, never listening, held while it lives.
 class DeadPort
 {
@@ -1075,7 +1083,7 @@ void TestSending::endlessReply()
           run.elapsedMs, run.peakKb / 1024, extraMb, request.sent >> 20);
 
     QVERIFY2(run.elapsedMs < 15000, qPrintable(QString::number(run.elapsedMs)));
-    QVERIFY2(extraMb < 200, qPrintable(QString::number(extraMb)));
+    QVERIFY2(extraMb < extraPeakMbBound, qPrintable(QString::number(extraMb)));
     // The client hung up long before the peer would have stopped.
     QVERIFY(request.clientHungUp);
     QVERIFY2(request.sent < peerMaxBytes, qPrintable(QString::number(request.sent)));
