@@ -377,7 +377,7 @@ void Connection::sendEndless(const PeerAnswer &answer)
     for (qint64 line = 0; total < answer.endlessMaxBytes && msLeft(deadline) > 0;) {
         chunk.clear();
         appendFloodLines(&chunk, &line, ChunkSize, answer.endlessSeparator);
-        chunk.truncate(int(std::min<qint64>(chunk.size(), answer.endlessMaxBytes - total)));
+        chunk.truncate(std::min<qint64>(chunk.size(), answer.endlessMaxBytes - total));
         if (!sendAll(chunk))
             return;
         total += chunk.size();
