@@ -4,9 +4,9 @@
 
 #include <libxml/tree.h>
 
-// The most of a reply that is kept. Showing a reply costs about 0.1 s and 17 MB per MiB in short
-// lines, and 0.9 s and 46 MB per MiB in a single line, on the Report page and in the failure
-// box's details alike: beyond this a reply would freeze the dialog for seconds.
+// The most of a reply that is kept. On the Report page and in the failure box's details alike,
+// showing a MiB takes about 0.1 s and 17 MB in short lines, and about a second and 45 MB in a
+// single line, growing in step with the size: beyond this a reply freezes the dialog for seconds.
 constexpr int maxReplyBytes = 1 << 20;
 
 // Appends the body of reply, an open reply context, to buffer, in pieces of 2048 bytes. Reading

@@ -1,7 +1,5 @@
 // Sending the report: the confirmation, the request as a loopback server receives it, the
-// locale element, redirects, proxies, and what the reply makes of the dialog.
-#include <QElapsedTimer>
-#include <QEvent>
+// locale element, redirects, proxies, and what the reply makes of the dialog, long or endless.
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -12,7 +10,6 @@
 #include <QTextBrowser>
 
 #include <csignal>
-#include <list>
 #include <optional>
 
 #include <arpa/inet.h>
