@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the sending benchmark and runs it for an HTML and a plain-text reply: a 10 MB report
-# posted to a loopback peer that answers 200 with 10 MB, timed from the click on "Yes" to the
-# reply painted, beside curl posting the same bytes to the same peer, and the parts of the send.
+# posted to a loopback peer that answers 200 with just under 1 MiB (the most of a reply that the
+# dialog keeps), timed from the click on "Yes" to the reply painted, beside curl posting the same
+# bytes to the same peer, and the parts of the send.
 #
 #   bench/bench_send.sh [runs]     each figure is the median of that many runs (default 5)
 #

@@ -9,30 +9,13 @@
 
 #include <libxml/nanohttp.h>
 
+#include "httpproxy.h"
 #include "localename.h"
 #include "messageboxes.h"
+#include "replybody.h"
 #include "replytext.h"
 #include "urlencode.h"
 #include "xpathtext.h"
-
-namespace {
-
-constexpr int readPieceSize = 2048;
-
-// The client reads its proxy from the environment once; no_proxy turns it off whatever its
-// value, where the client by itself only honours "*".
-void setUpHttpClient()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    xmlNanoHTTPInit();
-    if (std::getenv("no_proxy"))
-        xmlNanoHTTPScanProxy(nullptr);
-}
-
-} // namespace
 
 void Form1::report()
 {
@@ -62,7 +45,7 @@ void Form1::report()
     const QByteArray address = url_encode(reinterpret_cast<const char *>(server)).toLatin1();
     xmlFree(server);
 
-    setUpHttpClient();
+    setUpHttpProxy();
     char *contentType = const_cast<char *>("text/xml; charset=\"utf-8\"");
     void *reply =
         xmlNanoHTTPMethod(address.constData(), "POST", reinterpret_cast<const char *>(body),
@@ -74,24 +57,25 @@ void Form1::report()
 
     const int status = xmlNanoHTTPReturnCode(reply);
     xmlBuffer *received = xmlBufferCreate();
-    // Doubling, not the default exact growth: a reply of many megabytes is read in linear time.
+    // Doubling, not the default exact growth: a long reply is read in linear time.
     xmlBufferSetAllocationScheme(received, XML_BUFFER_ALLOC_DOUBLEIT);
-    char piece[readPieceSize];
-    int count;
-    while ((count = xmlNanoHTTPRead(reply, piece, readPieceSize)) > 0)
-        xmlBufferAdd(received, reinterpret_cast<const xmlChar *>(piece), count);
+    // Status 0: no status line came, most often because the server hung up or stayed silent
+    // before the head, and the client has already waited its 60 seconds for it. The client
+    // cannot tell whether such a head ended; reading on would wait another 60 seconds.
+    if (status != 0)
+        readReplyBody(reply, received);
+    // What came is all that is used: the server is let go before the reply is shown.
+    xmlNanoHTTPClose(reply);
 
     const QString text =
         replyText(reinterpret_cast<const char *>(xmlBufferContent(received)), contentType);
+    xmlBufferFree(received);
+    xmlFree(contentType);
+    std::free(body);
     if (status == 200) {
         reportError->setEnabled(false);
         bugReport->setText(text);
     } else {
         showHttpError(this, tr("HTTP Error"), text);
     }
-
-    xmlBufferFree(received);
-    xmlNanoHTTPClose(reply);
-    xmlFree(contentType);
-    std::free(body);
 }

@@ -115,6 +115,14 @@ QByteArray reasonPhrase(int status)
     return "Status";
 }
 
+// Appends "flood <n><separator>" for n = *line, *line + 1, ... until text holds at least size
+// bytes.
+void appendFloodLines(QByteArray *text, qint64 *line, qsizetype size, char separator)
+{
+    while (text->size() < size)
+        *text += "flood " + QByteArray::number((*line)++) + separator;
+}
+
 PeerAnswer ofKind(PeerAnswer::Kind kind)
 {
     PeerAnswer answer;
@@ -122,15 +130,21 @@ PeerAnswer ofKind(PeerAnswer::Kind kind)
     return answer;
 }
 
-// One accepted connection, served as a PeerAnswer says. Every byte received goes to record.
+// Where a connection reports what happens on it.
+struct ConnectionLog
+{
+    std::function<void(const QByteArray &)> received;
+    std::function<void(qint64)> sent;
+    std::function<void()> clientHungUp;
+};
+
+// One accepted connection, served as a PeerAnswer says, and reported to its log.
 // The socket is non-blocking and every wait also watches the wake-up fd, so the peer can stop
 // at any point.
 class Connection
 {
 public:
-    using Recorder = std::function<void(const QByteArray &)>;
-
-    Connection(int fd, int wakeFd, Recorder record);
+    Connection(int fd, int wakeFd, ConnectionLog log);
     ~Connection();
 
     void readHead();
@@ -144,24 +158,42 @@ private:
     qint64 readSome(qint64 maxBytes, int timeoutMs);
     void readBody(int readBodyBytes);
     void readFor(int ms);
-    void sendAll(const QByteArray &bytes);
+    void pause(int ms);
+    bool sendAll(const QByteArray &bytes);
+    void sendPieces(const PeerAnswer &answer);
+    void sendEndless(const PeerAnswer &answer);
     void reset();
+    void noteEnd(ssize_t result);
 
     int m_fd;
     int m_wakeFd;
-    Recorder m_record;
+    ConnectionLog m_log;
     std::vector<char> m_buffer;
     QByteArray m_head;
     qint64 m_contentLength = -1;
     qint64 m_bodyRead = 0;
     bool m_headDone = false;
-    bool m_readDone = false; // the client closed, failed or stalled, or the peer is stopping
+    bool m_readDone = false;   // the client closed, failed or stalled, or the peer is stopping
+    bool m_clientGone = false; // the client closed or reset the connection
     bool m_stopped = false;
 };
 
-Connection::Connection(int fd, int wakeFd, Recorder record)
-    : m_fd(fd), m_wakeFd(wakeFd), m_record(std::move(record)), m_buffer(ChunkSize)
+Connection::Connection(int fd, int wakeFd, ConnectionLog log)
+    : m_fd(fd)
+    , m_wakeFd(wakeFd)
+    , m_log(std::move(log))
+    , m_buffer(ChunkSize)
 {
+}
+
+// After a receive or send that gave result: an end of the stream, a reset or a broken pipe means
+// the client has gone.
+void Connection::noteEnd(ssize_t result)
+{
+    if (m_clientGone || (result < 0 && errno != ECONNRESET && errno != EPIPE))
+        return;
+    m_clientGone = true;
+    m_log.clientHungUp();
 }
 
 Connection::~Connection()
@@ -209,6 +241,8 @@ void Connection::readHead()
         const ssize_t peeked = receive(m_buffer.size(), MSG_PEEK);
         if (peeked <= 0) {
             m_readDone = peeked == 0 || errno != EAGAIN;
+            if (m_readDone)
+                noteEnd(peeked);
             continue;
         }
         const QByteArray seen = m_head + QByteArray(m_buffer.data(), peeked);
@@ -222,11 +256,13 @@ void Connection::takeHeadBytes(qsizetype count)
     const ssize_t n = receive(size_t(count), 0);
     if (n <= 0) {
         m_readDone = n == 0 || errno != EAGAIN;
+        if (m_readDone)
+            noteEnd(n);
         return;
     }
     const QByteArray bytes(m_buffer.data(), n);
     m_head += bytes;
-    m_record(bytes);
+    m_log.received(bytes);
     // Only whole peeked spans end at the first terminator, so an end here is that one.
     if (m_head.endsWith(HeadEnd)) {
         m_headDone = true;
@@ -239,10 +275,12 @@ qint64 Connection::readNow(qint64 maxBytes)
 {
     const ssize_t n = receive(size_t(maxBytes), 0);
     if (n > 0) {
-        m_record(QByteArray(m_buffer.data(), n));
+        m_log.received(QByteArray(m_buffer.data(), n));
         return n;
     }
     m_readDone = n == 0 || errno != EAGAIN;
+    if (m_readDone)
+        noteEnd(n);
     return 0;
 }
 
@@ -274,24 +312,75 @@ void Connection::readFor(int ms)
         readSome(m_buffer.size(), msLeft(deadline));
 }
 
+// Waits ms, taking whatever the client sends meanwhile, unlike readFor not ending its reading
+// when nothing comes; ends early when the client hangs up.
+void Connection::pause(int ms)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (!m_clientGone && msLeft(deadline) > 0) {
+        const short events = waitFor(POLLIN, msLeft(deadline));
+        if (events < 0)
+            return;
+        if (events != 0)
+            readNow(m_buffer.size());
+    }
+}
+
 // Keeps reading while it sends, so a client that is still sending its own body cannot
-// deadlock against a large response.
-void Connection::sendAll(const QByteArray &bytes)
+// deadlock against a large response. False when not all could be sent.
+bool Connection::sendAll(const QByteArray &bytes)
 {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
         const short events = waitFor(POLLOUT | (m_readDone ? 0 : POLLIN), StallTimeoutMs);
         if (events <= 0)
-            return;
+            return false;
         if (events & POLLIN)
             readNow(m_buffer.size());
         if (!(events & (POLLOUT | POLLERR | POLLHUP)))
             continue;
         const ssize_t n =
             ::send(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            noteEnd(n);
+            return false;
+        }
+        if (n > 0) {
+            sent += n;
+            m_log.sent(n);
+        }
+    }
+    return true;
+}
+
+void Connection::sendPieces(const PeerAnswer &answer)
+{
+    if (!sendAll(answer.response))
+        return;
+    for (const QByteArray &piece : answer.pieces) {
+        pause(answer.pieceIntervalMs);
+        if (m_clientGone || m_stopped || !sendAll(piece))
             return;
-        sent += std::max<ssize_t>(n, 0);
+    }
+}
+
+// Makes the lines in chunks as it goes, so that they cost no memory however many are sent.
+void Connection::sendEndless(const PeerAnswer &answer)
+{
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(answer.endlessMaxMs);
+    if (!sendAll(answer.response))
+        return;
+    qint64 total = 0;
+    QByteArray chunk;
+    chunk.reserve(ChunkSize + 64);
+    for (qint64 line = 0; total < answer.endlessMaxBytes && msLeft(deadline) > 0;) {
+        chunk.clear();
+        appendFloodLines(&chunk, &line, ChunkSize, answer.endlessSeparator);
+        chunk.truncate(std::min<qint64>(chunk.size(), answer.endlessMaxBytes - total));
+        if (!sendAll(chunk))
+            return;
+        total += chunk.size();
     }
 }
 
@@ -326,9 +415,15 @@ void Connection::act(const PeerAnswer &answer)
     case PeerAnswer::Reply:
         readHead();
         readBody(answer.readBodyBytes);
-        sendAll(answer.response);
+        sendPieces(answer);
+        pause(answer.holdMs);
         ::shutdown(m_fd, SHUT_WR);
         readFor(ReadAfterReplyMs);
+        return;
+    case PeerAnswer::Endless:
+        readHead();
+        readBody(answer.readBodyBytes);
+        sendEndless(answer);
         return;
     }
 }
@@ -379,6 +474,41 @@ PeerAnswer PeerAnswer::raw(const QByteArray &bytes)
     return answer;
 }
 
+PeerAnswer PeerAnswer::held(const QByteArray &bytes, int holdMs)
+{
+    PeerAnswer answer = raw(bytes);
+    answer.holdMs = holdMs;
+    return answer;
+}
+
+PeerAnswer PeerAnswer::trickled(const QByteArray &head, const QList<QByteArray> &pieces,
+                                int intervalMs)
+{
+    PeerAnswer answer = raw(head);
+    answer.pieces = pieces;
+    answer.pieceIntervalMs = intervalMs;
+    return answer;
+}
+
+PeerAnswer PeerAnswer::endless(const QByteArray &head, char separator, qint64 maxBytes, int maxMs)
+{
+    PeerAnswer answer = ofKind(Endless);
+    answer.response = head;
+    answer.endlessSeparator = separator;
+    answer.endlessMaxBytes = maxBytes;
+    answer.endlessMaxMs = maxMs;
+    return answer;
+}
+
+QByteArray PeerAnswer::endlessBeginning(char separator, qint64 size)
+{
+    QByteArray text;
+    qint64 line = 0;
+    appendFloodLines(&text, &line, size, separator);
+    text.truncate(size);
+    return text;
+}
+
 PeerAnswer PeerAnswer::redirect(int status, const QByteArray &location)
 {
     return reply(status, {}, {"Location: " + location});
@@ -425,6 +555,8 @@ public:
     void serve(int fd);
     int beginConnection();
     void record(int index, const QByteArray &bytes);
+    void noteSent(int index, qint64 bytes);
+    void noteHungUp(int index);
     void endConnection();
     PeerAnswer answerFor(int index, Connection &connection);
     PeerAnswer listedAnswer(int index) const;
@@ -490,8 +622,10 @@ void HttpPeer::Private::serve(int fd)
 {
     const int index = beginConnection();
     {
-        Connection connection(fd, wakePipe[0],
-                              [this, index](const QByteArray &bytes) { record(index, bytes); });
+        ConnectionLog log {[this, index](const QByteArray &bytes) { record(index, bytes); },
+                           [this, index](qint64 bytes) { noteSent(index, bytes); },
+                           [this, index] { noteHungUp(index); }};
+        Connection connection(fd, wakePipe[0], std::move(log));
         connection.act(answerFor(index, connection));
     }
     endConnection();
@@ -509,6 +643,18 @@ void HttpPeer::Private::record(int index, const QByteArray &bytes)
 {
     std::lock_guard<std::mutex> lock(mutex);
     requests[index].raw += bytes;
+}
+
+void HttpPeer::Private::noteSent(int index, qint64 bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    requests[index].sent += bytes;
+}
+
+void HttpPeer::Private::noteHungUp(int index)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    requests[index].clientHungUp = true;
 }
 
 void HttpPeer::Private::endConnection()
@@ -545,7 +691,8 @@ PeerAnswer HttpPeer::Private::listedAnswer(int index) const
     return answers.at(i);
 }
 
-HttpPeer::HttpPeer(QList<PeerAnswer> answers) : d(new Private)
+HttpPeer::HttpPeer(QList<PeerAnswer> answers)
+    : d(new Private)
 {
     d->answers = std::move(answers);
     if (!d->listen()) {

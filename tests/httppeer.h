@@ -22,6 +22,9 @@ struct PeerRequest
     QList<QByteArray> headLines() const;
     // The first head line, e.g. "POST /x HTTP/1.0" or, to a proxy, "POST http://h/x HTTP/1.0".
     QByteArray requestLine() const;
+
+    qint64 sent = 0;           // bytes of the answer that the peer has sent
+    bool clientHungUp = false; // the peer saw the client close or reset the connection
 };
 
 // What the peer does on one connection.
@@ -34,6 +37,7 @@ struct PeerAnswer
         Silence,           // read the head, send nothing for silenceMs, then close
         ResetAtOnce,       // abort the connection with a TCP reset right after accepting
         ResetAfterReading, // read as readBodyBytes says, then abort with a TCP reset
+        Endless, // read the head, send response, then numbered lines until the client hangs up
     };
     enum LengthLine { AddContentLength, NoContentLength };
 
@@ -43,6 +47,18 @@ struct PeerAnswer
     // N >= 0 reads at most N, so a case can act while the client is still sending.
     int readBodyBytes = -1;
     int silenceMs = 0; // Silence ends early when the client hangs up
+    // For Reply: after response, each piece is sent once the peer has waited pieceIntervalMs.
+    QList<QByteArray> pieces;
+    int pieceIntervalMs = 0;
+    // For Reply: once all is sent the connection is held open for holdMs before it is closed,
+    // or until the client hangs up.
+    int holdMs = 0;
+    // For Endless: "flood <n>" and this after each, n from 0. Sending stops once endlessMaxBytes
+    // are sent or endlessMaxMs have passed, so that a client that never stops reading cannot
+    // take all memory.
+    char endlessSeparator = '\n';
+    qint64 endlessMaxBytes = 0;
+    int endlessMaxMs = 0;
 
     // "HTTP/1.0 <status> <reason>", the extra lines, a Content-Length line (unless an extra
     // line gives one or lengthLine says not to), the empty line and body.
@@ -50,6 +66,14 @@ struct PeerAnswer
                             const QList<QByteArray> &extraHeadLines = {},
                             LengthLine lengthLine = AddContentLength);
     static PeerAnswer raw(const QByteArray &bytes);
+    // bytes, then the connection held open for holdMs.
+    static PeerAnswer held(const QByteArray &bytes, int holdMs);
+    // head at once, then the pieces one by one, intervalMs apart, then a clean close.
+    static PeerAnswer trickled(const QByteArray &head, const QList<QByteArray> &pieces,
+                               int intervalMs);
+    static PeerAnswer endless(const QByteArray &head, char separator, qint64 maxBytes, int maxMs);
+    // The first size bytes that an Endless answer sends after its head.
+    static QByteArray endlessBeginning(char separator, qint64 size);
     // An empty reply with a "Location: <location>" line.
     static PeerAnswer redirect(int status, const QByteArray &location);
     static PeerAnswer closeAtOnce();

@@ -7,11 +7,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -66,6 +68,23 @@ bool sendText(int fd, const QByteArray &bytes)
     return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
 }
 
+// Reads until the peer closes, or at most maxBytes; each receive waits at most 10 seconds.
+QByteArray receiveAll(int fd, qint64 maxBytes = std::numeric_limits<qint64>::max())
+{
+    QByteArray bytes;
+    char buffer[65536];
+    while (bytes.size() < maxBytes) {
+        pollfd readable = {fd, POLLIN, 0};
+        if (::poll(&readable, 1, 10000) != 1)
+            break;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestHttpPeer : public QObject
@@ -80,6 +99,11 @@ private slots:
     void headInPiecesAndBodyLimit();
     void closeAtOnceFailsClient();
     void destructorStopsSilence();
+    void trickledPiecesComeApart();
+    void heldUntilClientHangsUp();
+    void endlessStopsAtItsBounds_data();
+    void endlessStopsAtItsBounds();
+    void endlessStopsWhenClientHangsUp();
 };
 
 void TestHttpPeer::initTestCase()
@@ -178,6 +202,122 @@ void TestHttpPeer::destructorStopsSilence()
     char byte;
     QCOMPARE(::recv(fd, &byte, 1, 0), ssize_t(0)); // the peer closed without a word
     ::close(fd);
+}
+
+void TestHttpPeer::trickledPiecesComeApart()
+{
+    HttpPeer peer({PeerAnswer::trickled("HEAD\n", {"one\n", "two\n", "three\n"}, 400)});
+    const int fd = connectTo(peer.port());
+    QVERIFY(fd >= 0);
+    QVERIFY(sendText(fd, "GET / HTTP/1.0\r\n\r\n"));
+
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray received;
+    QList<qint64> arrivals;
+    while (received.size() < 19) {
+        const QByteArray bytes = receiveAll(fd, 1);
+        if (bytes.isEmpty())
+            break;
+        received += bytes;
+        if (received.endsWith('\n'))
+            arrivals.append(timer.elapsed());
+    }
+    QCOMPARE(received, QByteArray("HEAD\none\ntwo\nthree\n"));
+    QCOMPARE(arrivals.size(), 4);
+    for (int i = 1; i < arrivals.size(); ++i)
+        QVERIFY2(arrivals.at(i) - arrivals.at(i - 1) >= 350, qPrintable(QString::number(i)));
+    QCOMPARE(receiveAll(fd), QByteArray()); // then a clean close
+    ::close(fd);
+    QVERIFY(peer.waitForFinished(1, 5000));
+    QCOMPARE(peer.requests().at(0).sent, qint64(19));
+}
+
+void TestHttpPeer::heldUntilClientHangsUp()
+{
+    HttpPeer peer({PeerAnswer::held("HTTP/1.0 200 OK\r\n\r\nbody", 60000)});
+    const int fd = connectTo(peer.port());
+    QVERIFY(fd >= 0);
+    QVERIFY(sendText(fd, "GET / HTTP/1.0\r\n\r\n"));
+    QCOMPARE(receiveAll(fd, 23), QByteArray("HTTP/1.0 200 OK\r\n\r\nbody"));
+
+    // Held: nothing more, and no end, for as long as the client waits.
+    pollfd readable = {fd, POLLIN, 0};
+    QCOMPARE(::poll(&readable, 1, 1000), 0);
+    QVERIFY(!peer.waitForFinished(1, 0));
+
+    QElapsedTimer timer;
+    timer.start();
+    ::close(fd);
+    QVERIFY(peer.waitForFinished(1, 5000));
+    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY(peer.requests().at(0).clientHungUp);
+}
+
+void TestHttpPeer::endlessStopsAtItsBounds_data()
+{
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<int>("maxMs");
+
+    QTest::newRow("lines, byte bound") << '\n' << qint64(300000) << 60000;
+    QTest::newRow("one line, byte bound") << ' ' << qint64(300000) << 60000;
+    QTest::newRow("time bound") << '\n' << std::numeric_limits<qint64>::max() << 1000;
+}
+
+void TestHttpPeer::endlessStopsAtItsBounds()
+{
+    QFETCH(char, separator);
+    QFETCH(qint64, maxBytes);
+    QFETCH(int, maxMs);
+
+    const QByteArray head = "HTTP/1.0 200 OK\r\n\r\n";
+    HttpPeer peer({PeerAnswer::endless(head, separator, maxBytes, maxMs)});
+    const int fd = connectTo(peer.port());
+    QVERIFY(fd >= 0);
+    QVERIFY(sendText(fd, "GET / HTTP/1.0\r\n\r\n"));
+    QElapsedTimer timer;
+    timer.start();
+
+    if (maxMs < 60000) {
+        // Everything read and dropped: the peer stops by itself at its time.
+        qint64 received = 0;
+        while (const qsizetype n = receiveAll(fd, 1 << 20).size())
+            received += n;
+        ::close(fd);
+        QVERIFY(timer.elapsed() >= maxMs - 100);
+        QVERIFY(timer.elapsed() < maxMs + 5000);
+        QVERIFY(peer.waitForFinished(1, 5000));
+        QCOMPARE(peer.requests().at(0).sent, received);
+        QVERIFY(!peer.requests().at(0).clientHungUp);
+        return;
+    }
+    const QByteArray received = receiveAll(fd);
+    ::close(fd);
+    QCOMPARE(received.size(), head.size() + maxBytes);
+    QVERIFY(received.startsWith(head));
+    QVERIFY(received.mid(head.size()) == PeerAnswer::endlessBeginning(separator, maxBytes));
+    QVERIFY(received.mid(head.size())
+                .startsWith("flood 0" + QByteArray(1, separator) + "flood 1"
+                            + QByteArray(1, separator)));
+    QVERIFY(peer.waitForFinished(1, 5000));
+    QCOMPARE(peer.requests().at(0).sent, head.size() + maxBytes);
+}
+
+void TestHttpPeer::endlessStopsWhenClientHangsUp()
+{
+    const qint64 maxBytes = 1024 * 1024 * 1024;
+    HttpPeer peer({PeerAnswer::endless("HTTP/1.0 200 OK\r\n\r\n", '\n', maxBytes, 60000)});
+    const int fd = connectTo(peer.port());
+    QVERIFY(fd >= 0);
+    QVERIFY(sendText(fd, "GET / HTTP/1.0\r\n\r\n"));
+    QCOMPARE(receiveAll(fd, 100000).left(7), QByteArray("HTTP/1."));
+    ::close(fd);
+
+    QVERIFY(peer.waitForFinished(1, 5000));
+    const PeerRequest request = peer.requests().at(0);
+    QVERIFY(request.clientHungUp);
+    QVERIFY(request.sent < maxBytes / 100);
 }
 
 QTEST_GUILESS_MAIN(TestHttpPeer)

@@ -1,7 +1,6 @@
 // Sending the report: the confirmation, the request as a loopback server receives it, the
-// locale element, redirects, proxies, and what the reply makes of the dialog.
-#include <QElapsedTimer>
-#include <QEvent>
+// locale element, redirects, proxies, and what the reply makes of the dialog, long or endless.
+#include <QFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -10,40 +9,40 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include <list>
+#include <csignal>
 #include <optional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlmemory.h>
 
 #include "dialog/messageboxes.h"
+#include "dialog/replybody.h"
 #include "httppeer.h"
 #include "platform/programicon.h"
-#include "testsupport.h"
+#include "sendsupport.h"
 
 Q_DECLARE_METATYPE(PeerAnswer)
 Q_DECLARE_METATYPE(QList<PeerAnswer>)
 
 namespace {
 
-constexpr int reportPage = 5;
-
 const char childReportVariable[] = "HARNWICK_SENDING_CHILD_REPORT";
 
-QPushButton *reportButton(Form1 *dialog)
-{
-    return dialog->findChild<QPushButton *>(QStringLiteral("reportError"));
-}
-
-QTextBrowser *bugReport(Form1 *dialog)
-{
-    return dialog->findChild<QTextBrowser *>(QStringLiteral("bugReport"));
-}
+// The most memory above a short reply's that showing the longest kept reply may take: about 50 MB
+// here, several times that under AddressSanitizer, which holds freed blocks back for a while.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long extraPeakMbBound = 700;
+#else
+constexpr long extraPeakMbBound = 200;
+#endif
 
 // A port on 127.0.0.1 that refuses connections: bound, never listening, held while it lives.
 class DeadPort
@@ -71,90 +70,37 @@ private:
     int fd = -1;
 };
 
-// Table texts name the peer's port as PORT and a refusing one as DEAD.
-QByteArray withPorts(QByteArray text, quint16 port, quint16 dead = 0)
-{
-    text.replace("PORT", QByteArray::number(port));
-    if (dead)
-        text.replace("DEAD", QByteArray::number(dead));
-    return text;
-}
-
-QList<PeerAnswer> withPorts(QList<PeerAnswer> answers, quint16 port, quint16 dead = 0)
-{
-    for (PeerAnswer &answer : answers)
-        answer.response = withPorts(answer.response, port, dead);
-    return answers;
-}
-
-QByteArray serverReport(const QByteArray &server, const QByteArray &doctype = {})
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doctype
-        + "<torvink-exception><title>Access violation</title>"
-          "<message>Read of address 00000000</message>"
-          "<server>"
-        + server + "</server></torvink-exception>\n";
-}
-
-std::unique_ptr<Form1> openOnReportPage(const QByteArray &xml)
-{
-    std::unique_ptr<Form1> dialog = openDialog(xml);
-    dialog->show();
-    if (!QTest::qWaitForWindowExposed(dialog.get()))
-        qWarning("the dialog was not exposed");
-    dialog->TabWidget2->setCurrentIndex(reportPage);
-    return dialog;
-}
-
-// Answers the message boxes that open while it lives, in the order given, through answerNextBox
-// at the moment each one is shown, and keeps what each showed.
-class BoxAnswers : public QObject
+// While it lives, the XML library's allocator refuses every block larger than a size, as if
+// memory ran out there.
+class RefuseLargeBlocks
 {
 public:
-    explicit BoxAnswers(const QStringList &answers)
-        : answers(answers)
+    explicit RefuseLargeBlocks(size_t largest)
     {
-        qApp->installEventFilter(this);
+        xmlMemGet(&savedFree, &savedMalloc, &savedRealloc, &savedStrdup);
+        largestBlock = largest;
+        xmlMemSetup(savedFree, limitedMalloc, limitedRealloc, savedStrdup);
     }
-    ~BoxAnswers() override { qApp->removeEventFilter(this); }
-
-    std::list<SeenBox> seen;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched)) {
-            seen.emplace_back();
-            answerNextBox(answers.value(int(seen.size()) - 1, QStringLiteral("OK")), &seen.back());
-        }
-        return false;
-    }
+    ~RefuseLargeBlocks() { xmlMemSetup(savedFree, savedMalloc, savedRealloc, savedStrdup); }
+    RefuseLargeBlocks(const RefuseLargeBlocks &) = delete;
+    RefuseLargeBlocks &operator=(const RefuseLargeBlocks &) = delete;
 
 private:
-    QStringList answers;
+    static void *limitedMalloc(size_t size)
+    {
+        return size > largestBlock ? nullptr : savedMalloc(size);
+    }
+    static void *limitedRealloc(void *block, size_t size)
+    {
+        return size > largestBlock ? nullptr : savedRealloc(block, size);
+    }
+
+    static inline size_t largestBlock = 0;
+    static inline xmlFreeFunc savedFree = nullptr;
+    static inline xmlMallocFunc savedMalloc = nullptr;
+    static inline xmlReallocFunc savedRealloc = nullptr;
+    static inline xmlStrdupFunc savedStrdup = nullptr;
 };
-
-// What one press of the Report button showed.
-struct Attempt
-{
-    QList<SeenBox> boxes; // the confirmation first
-    qint64 elapsedMs = 0;
-
-    const SeenBox *failureBox() const { return boxes.size() > 1 ? &boxes.at(1) : nullptr; }
-};
-
-Attempt pressReport(Form1 *dialog, const QStringList &answers = {QStringLiteral("Yes")})
-{
-    Attempt attempt;
-    BoxAnswers watcher(answers);
-    QElapsedTimer timer;
-    timer.start();
-    reportButton(dialog)->click();
-    attempt.elapsedMs = timer.elapsed();
-    for (const SeenBox &box : watcher.seen)
-        attempt.boxes.append(box);
-    return attempt;
-}
 
 xmlDoc *parse(const QByteArray &xml)
 {
@@ -213,27 +159,6 @@ QByteArray headLine(const PeerRequest &request, const QByteArray &name)
     return {};
 }
 
-// A gzip member holding data, as a server would send it with "Content-Encoding: gzip".
-QByteArray gzip(const QByteArray &data)
-{
-    const QByteArray zlib = qCompress(data, 9); // 4 length bytes, 2 header bytes, ..., adler32
-    const QByteArray deflate = zlib.mid(6, zlib.size() - 6 - 4);
-    quint32 crc = 0xffffffffu;
-    for (char c : data) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    crc ^= 0xffffffffu;
-    QByteArray member("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
-    member += deflate;
-    for (quint32 value : {crc, quint32(data.size())}) {
-        for (int i = 0; i < 4; ++i)
-            member += char((value >> (8 * i)) & 0xff);
-    }
-    return member;
-}
-
 // Lines of text, "line 1" up to "line n", each ended by a line feed but the last.
 QString numberedLines(int count, const QString &prefix = QStringLiteral("line "))
 {
@@ -243,8 +168,31 @@ QString numberedLines(int count, const QString &prefix = QStringLiteral("line ")
     return lines.join(QLatin1Char('\n'));
 }
 
+// The process's peak resident size so far, in kB, or -1.
+long peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+QByteArray encoded(const QString &text)
+{
+    return text.toUtf8().toBase64();
+}
+
+QString decoded(const QByteArray &field)
+{
+    return QString::fromUtf8(QByteArray::fromBase64(field));
+}
+
 // The child side of runSendInChild: the dialog on the report, one confirmed send, and what it
-// showed on standard output.
+// showed on standard output, with the time the send took and the process's peak memory.
 int sendingChild(int argc, char **argv)
 {
     Platform::ignoreBrokenPipe();
@@ -252,9 +200,13 @@ int sendingChild(int argc, char **argv)
     std::unique_ptr<Form1> dialog =
         openOnReportPage(QByteArray::fromBase64(qgetenv(childReportVariable)));
     const Attempt attempt = pressReport(dialog.get());
-    QByteArray out = "PAGE " + bugReport(dialog.get())->toPlainText().toUtf8().toBase64() + '\n';
-    for (const SeenBox &box : attempt.boxes)
-        out += "BOX " + box.caption.toUtf8().toBase64() + ' ' + box.text.toUtf8().toBase64() + '\n';
+    QByteArray out = "PAGE " + encoded(bugReport(dialog.get())->toPlainText()) + '\n';
+    for (const SeenBox &box : attempt.boxes) {
+        out += "BOX " + encoded(box.caption) + ' ' + encoded(box.text) + ' '
+            + encoded(box.detailedText) + '\n';
+    }
+    out += "MS " + QByteArray::number(attempt.elapsedMs) + '\n';
+    out += "PEAK " + QByteArray::number(qint64(peakResidentKb())) + '\n';
     fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return 0;
 }
@@ -265,6 +217,9 @@ struct ChildSend
     int exitCode = -1;
     QString page;
     QStringList boxCaptions;
+    QList<SeenBox> boxes;
+    qint64 elapsedMs = -1;
+    long peakKb = -1;
 };
 
 // One send from a process of its own, whose HTTP client reads the environment given.
@@ -281,6 +236,14 @@ ChildSend runSendInChild(const QByteArray &xml, const QStringList &environment)
     }
     QProcess child;
     child.setProcessEnvironment(env);
+    child.setChildProcessModifier([] {
+        // Gone with the test, whatever ends it; and held to 8 GB, should a send grow without end.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#ifndef __SANITIZE_ADDRESS__ // which reserves far more address space than it uses
+        const rlimit cap = {8000000000, 8000000000};
+        ::setrlimit(RLIMIT_AS, &cap);
+#endif
+    });
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {});
 
@@ -293,10 +256,21 @@ ChildSend runSendInChild(const QByteArray &xml, const QStringList &environment)
     run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.value(0) == "PAGE")
-            run.page = QString::fromUtf8(QByteArray::fromBase64(fields.value(1)));
-        else if (fields.value(0) == "BOX")
-            run.boxCaptions.append(QString::fromUtf8(QByteArray::fromBase64(fields.value(1))));
+        const QByteArray &key = fields.value(0);
+        if (key == "PAGE") {
+            run.page = decoded(fields.value(1));
+        } else if (key == "BOX") {
+            SeenBox box;
+            box.caption = decoded(fields.value(1));
+            box.text = decoded(fields.value(2));
+            box.detailedText = decoded(fields.value(3));
+            run.boxCaptions.append(box.caption);
+            run.boxes.append(box);
+        } else if (key == "MS") {
+            run.elapsedMs = fields.value(1).toLongLong();
+        } else if (key == "PEAK") {
+            run.peakKb = fields.value(1).toLong();
+        }
     }
     return run;
 }
@@ -332,8 +306,13 @@ private slots:
     void failedThenSuccessful();
     void hangUpWhileSendingLargeReport_data();
     void hangUpWhileSendingLargeReport();
-    void floodReply_data();
-    void floodReply();
+    void replyLimit_data();
+    void replyLimit();
+    void heldReply_data();
+    void heldReply();
+    void endlessReply_data();
+    void endlessReply();
+    void replyBufferFull();
     void longReplyBox_data();
     void longReplyBox();
     void textBeginning_data();
@@ -642,12 +621,14 @@ void TestSending::replyStatus_data()
         QStringLiteral("fine"));
     row("head lines ended by line feeds", PeerAnswer::raw("HTTP/1.0 200 OK\nServer: x\n\nfine"),
         true, QStringLiteral("fine"));
+    // Without a status line the status is 0 and nothing after the head is read: the client
+    // cannot tell such a head from none at all, which has already cost its 60 seconds.
     row("code run into the reason", PeerAnswer::raw("HTTP/1.0 200OK\r\n\r\nnot quite"), false,
-        QStringLiteral("not quite"));
+        QString());
     row("lower-case protocol", PeerAnswer::raw("http/1.0 200 OK\r\n\r\nnot quite"), false,
-        QStringLiteral("not quite"));
+        QString());
     row("garbage instead of a status line", PeerAnswer::raw("garbage\r\n\r\nbody bytes"), false,
-        QStringLiteral("body bytes"));
+        QString());
     row("garbage without an end of head", PeerAnswer::raw("\x01\x02 garbage"), false, QString());
     row("closes before any head line", PeerAnswer::closeAtOnce(), false, QString());
     row("closes after reading the request", PeerAnswer::closeAfterReading(), false, QString());
@@ -960,52 +941,189 @@ void TestSending::hangUpWhileSendingLargeReport()
     QCOMPARE(bugReport(dialog.get())->toPlainText(), QStringLiteral("accepted"));
 }
 
-void TestSending::floodReply_data()
+void TestSending::replyLimit_data()
 {
     QTest::addColumn<int>("status");
+    QTest::addColumn<int>("size");
 
-    QTest::newRow("failure box") << 500;
-    QTest::newRow("Report page") << 200;
+    for (int status : {200, 500}) {
+        const char *where = status == 200 ? "Report page" : "failure box";
+        QTest::addRow("%s, one byte under the limit", where) << status << maxReplyBytes - 1;
+        QTest::addRow("%s, at the limit", where) << status << maxReplyBytes;
+        QTest::addRow("%s, one byte over the limit", where) << status << maxReplyBytes + 1;
+        QTest::addRow("%s, 50 MB", where) << status << 50 * 1024 * 1024;
+    }
 }
 
-void TestSending::floodReply()
+// A reply that the server ends itself: what is kept of it, up to the limit, is shown as it came.
+void TestSending::replyLimit()
 {
     QFETCH(int, status);
+    QFETCH(int, size);
 
-    QByteArray flood;
-    const int size = 50 * 1024 * 1024;
-    flood.reserve(size);
-    for (int i = 0; flood.size() < size; ++i)
-        flood += "flood line " + QByteArray::number(i) + " ........................\n";
-    flood.truncate(size);
-    HttpPeer peer({PeerAnswer::reply(status, flood)});
+    QByteArray reply;
+    reply.reserve(size + 64);
+    for (int i = 0; reply.size() < size; ++i)
+        reply += "reply line " + QByteArray::number(i) + " ........................\n";
+    reply.truncate(size);
+    HttpPeer peer({PeerAnswer::reply(status, reply)});
     auto dialog =
         openOnReportPage(serverReport(withPorts("http://127.0.0.1:PORT/submit", peer.port())));
     QTextBrowser *page = bugReport(dialog.get());
     const QString preview = page->toHtml();
 
     const Attempt attempt = pressReport(dialog.get());
-    qInfo("a 50 MB reply took %lld ms from the click to the end of the send", attempt.elapsedMs);
+    const QString kept = QString::fromLatin1(reply.left(maxReplyBytes));
 
     if (status == 200) {
         QCOMPARE(attempt.boxes.size(), 1);
         const QString shown = page->toPlainText();
-        QCOMPARE(shown.size(), qsizetype(size));
-        QVERIFY(shown == QLatin1String(flood));
+        QCOMPARE(shown.size(), kept.size());
+        QVERIFY(shown == kept);
         QVERIFY(!reportButton(dialog.get())->isEnabled());
         return;
     }
     QCOMPARE(attempt.boxes.size(), 2);
     const SeenBox *box = attempt.failureBox();
     QCOMPARE(box->caption, QStringLiteral("HTTP Error"));
-    QVERIFY2(box->text.size() <= 2001, qPrintable(QString::number(box->text.size())));
-    QVERIFY(box->text.endsWith(QChar(0x2026)));
+    QCOMPARE(box->text, ::textBeginning(kept));
     QCOMPARE(box->text.count(QLatin1Char('\n')), 29);
-    QVERIFY(box->text.startsWith(QLatin1String("flood line 0 ....")));
-    QCOMPARE(box->detailedText.size(), qsizetype(size));
-    QVERIFY(box->detailedText == QLatin1String(flood));
+    QCOMPARE(box->detailedText.size(), kept.size());
+    QVERIFY(box->detailedText == kept);
     QVERIFY(reportButton(dialog.get())->isEnabled());
     QCOMPARE(page->toHtml(), preview);
+}
+
+void TestSending::heldReply_data()
+{
+    QTest::addColumn<PeerAnswer>("answer");
+    QTest::addColumn<bool>("onPage"); // else in the failure box
+    QTest::addColumn<QString>("text");
+
+    // Each holds the connection open after its last byte; only the client can end it soon.
+    const int holdMs = 90000;
+    QTest::newRow("gzip body") << PeerAnswer::held(
+        "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzip("inflated, then held"), holdMs)
+                               << true << QStringLiteral("inflated, then held");
+    QTest::newRow("no status line")
+        << PeerAnswer::held("garbage\r\n\r\nbody bytes", holdMs) << false << QString();
+    QByteArray full;
+    while (full.size() < maxReplyBytes + 100)
+        full += "a line of a reply that fills the buffer\n";
+    QTest::newRow("more than the limit")
+        << PeerAnswer::held("HTTP/1.0 200 OK\r\n\r\n" + full, holdMs) << true
+        << QString::fromLatin1(full.left(maxReplyBytes));
+}
+
+// The body ends as soon as the client can know it has: the dialog does not wait for the server.
+void TestSending::heldReply()
+{
+    QFETCH(PeerAnswer, answer);
+    QFETCH(bool, onPage);
+    QFETCH(QString, text);
+
+    HttpPeer peer({answer});
+    auto dialog =
+        openOnReportPage(serverReport(withPorts("http://127.0.0.1:PORT/submit", peer.port())));
+    const Attempt attempt = pressReport(dialog.get());
+
+    QVERIFY2(attempt.elapsedMs < 10000, qPrintable(QString::number(attempt.elapsedMs)));
+    if (onPage) {
+        QCOMPARE(attempt.boxes.size(), 1);
+        QVERIFY(bugReport(dialog.get())->toPlainText() == text);
+    } else {
+        QCOMPARE(attempt.boxes.size(), 2);
+        QCOMPARE(attempt.failureBox()->text, text);
+    }
+    // The client hung up: the peer's hold ends long before its time.
+    QVERIFY(peer.waitForFinished(1, 5000));
+    QVERIFY(peer.requests().at(0).clientHungUp);
+}
+
+void TestSending::endlessReply_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<char>("separator");
+
+    QTest::newRow("lines, Report page") << 200 << '\n';
+    QTest::newRow("one line, Report page") << 200 << ' ';
+    QTest::newRow("lines, failure box") << 500 << '\n';
+    QTest::newRow("one line, failure box") << 500 << ' ';
+}
+
+// A server that never stops sending, in a process of its own so that its peak memory shows:
+// the dialog comes back soon, with the beginning of the reply, having closed the connection.
+void TestSending::endlessReply()
+{
+    QFETCH(int, status);
+    QFETCH(char, separator);
+
+    // A client that never stopped reading would get this much before the peer gave up.
+    const qint64 peerMaxBytes = 32 * 1024 * 1024;
+    const int peerMaxMs = 30000;
+    HttpPeer peer({PeerAnswer::endless("HTTP/1.0 " + QByteArray::number(status) + " Status\r\n\r\n",
+                                       separator, peerMaxBytes, peerMaxMs)});
+    const QByteArray xml = serverReport(withPorts("http://127.0.0.1:PORT/submit", peer.port()));
+    const ChildSend run = runSendInChild(xml, {});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+
+    // The same send with a short reply, for the memory that any send takes.
+    HttpPeer shortPeer({PeerAnswer::reply(status, "short")});
+    const ChildSend baseline = runSendInChild(
+        serverReport(withPorts("http://127.0.0.1:PORT/submit", shortPeer.port())), {});
+    QVERIFY(baseline.finished);
+    QVERIFY(peer.waitForFinished(1, 5000));
+    const PeerRequest request = peer.requests().at(0);
+    const long extraMb = (run.peakKb - baseline.peakKb) / 1024;
+    qInfo("back after %lld ms; peak %ld MB, %ld MB above a short reply's; the peer sent %lld MB",
+          run.elapsedMs, run.peakKb / 1024, extraMb, request.sent >> 20);
+
+    QVERIFY2(run.elapsedMs < 15000, qPrintable(QString::number(run.elapsedMs)));
+    QVERIFY2(extraMb < extraPeakMbBound, qPrintable(QString::number(extraMb)));
+    // The client hung up long before the peer would have stopped.
+    QVERIFY(request.clientHungUp);
+    QVERIFY2(request.sent < peerMaxBytes, qPrintable(QString::number(request.sent)));
+    const QString kept =
+        QString::fromLatin1(PeerAnswer::endlessBeginning(separator, maxReplyBytes));
+    if (status == 200) {
+        QCOMPARE(run.boxes.size(), 1);
+        QCOMPARE(run.page.size(), kept.size());
+        QVERIFY(run.page == kept);
+    } else {
+        QCOMPARE(run.boxes.size(), 2);
+        const SeenBox &box = run.boxes.at(1);
+        QCOMPARE(box.caption, QStringLiteral("HTTP Error"));
+        QCOMPARE(box.text, ::textBeginning(kept));
+        QCOMPARE(box.detailedText.size(), kept.size());
+        QVERIFY(box.detailedText == kept);
+    }
+}
+
+void TestSending::replyBufferFull()
+{
+    const qint64 peerMaxBytes = 32 * 1024 * 1024;
+    HttpPeer peer({PeerAnswer::endless("HTTP/1.0 200 OK\r\n\r\n", '\n', peerMaxBytes, 30000)});
+    auto dialog =
+        openOnReportPage(serverReport(withPorts("http://127.0.0.1:PORT/submit", peer.port())));
+    const int blockLimit = 256 * 1024;
+    Attempt attempt;
+    {
+        RefuseLargeBlocks refuse(blockLimit);
+        attempt = pressReport(dialog.get());
+    }
+
+    QVERIFY2(attempt.elapsedMs < 10000, qPrintable(QString::number(attempt.elapsedMs)));
+    QCOMPARE(attempt.boxes.size(), 1);
+    // As much as the buffer held when it could not grow.
+    const QString shown = bugReport(dialog.get())->toPlainText();
+    QVERIFY2(shown.size() > blockLimit / 2 && shown.size() < blockLimit,
+             qPrintable(QString::number(shown.size())));
+    QVERIFY(shown == QString::fromLatin1(PeerAnswer::endlessBeginning('\n', shown.size())));
+    QVERIFY(!reportButton(dialog.get())->isEnabled());
+    QVERIFY(peer.waitForFinished(1, 5000));
+    QVERIFY(peer.requests().at(0).clientHungUp);
+    QVERIFY(peer.requests().at(0).sent < peerMaxBytes);
 }
 
 void TestSending::longReplyBox_data()
@@ -1098,6 +1216,20 @@ void TestSending::proxy_data()
         << QStringList {QStringLiteral("http_proxy=http://127.0.0.1:PORT"),
                         QStringLiteral("HTTP_PROXY=http://127.0.0.1:DEAD")}
         << viaProxy << absolute;
+    // Whatever the scheme, the proxy is the host and port behind "://".
+    QTest::newRow("upper-case scheme")
+        << QStringList {QStringLiteral("http_proxy=HTTP://127.0.0.1:PORT")} << viaProxy << absolute;
+    QTest::newRow("https scheme") << QStringList {QStringLiteral(
+        "http_proxy=https://127.0.0.1:PORT")}
+                                  << viaProxy << absolute;
+    QTest::newRow("proxy scheme") << QStringList {QStringLiteral(
+        "http_proxy=proxy://127.0.0.1:PORT")}
+                                  << viaProxy << absolute;
+    QTest::newRow("HTTP_PROXY, https scheme")
+        << QStringList {QStringLiteral("HTTP_PROXY=https://127.0.0.1:PORT/")} << viaProxy
+        << absolute;
+    QTest::newRow("empty scheme") << QStringList {QStringLiteral("http_proxy=://127.0.0.1:PORT")}
+                                  << viaProxy << absolute;
     QTest::newRow("proxy, report on port 80")
         << QStringList {QStringLiteral("http_proxy=http://127.0.0.1:PORT")}
         << QByteArray("http://127.0.0.1/report")
@@ -1120,6 +1252,17 @@ void TestSending::proxy_data()
         << direct << plain;
     QTest::newRow("proxy without a scheme")
         << QStringList {QStringLiteral("http_proxy=127.0.0.1:DEAD")} << direct << plain;
+    QTest::newRow("scheme without \"://\"")
+        << QStringList {QStringLiteral("http_proxy=http:127.0.0.1:DEAD")} << direct << plain;
+    QTest::newRow("https proxy, no_proxy set")
+        << QStringList {QStringLiteral("http_proxy=https://127.0.0.1:DEAD"),
+                        QStringLiteral("no_proxy=example.org")}
+        << direct << plain;
+    // Set, even empty, http_proxy is the one that counts.
+    QTest::newRow("http_proxy empty, HTTP_PROXY names one")
+        << QStringList {QStringLiteral("http_proxy="),
+                        QStringLiteral("HTTP_PROXY=http://127.0.0.1:DEAD")}
+        << direct << plain;
     QTest::newRow("no proxy variables") << QStringList {} << direct << plain;
 }
 

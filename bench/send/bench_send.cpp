@@ -1,6 +1,7 @@
-// Sending a 10 MB report to a loopback peer that answers 200 with a 10 MB body: the dialog's own
-// send, timed from the click on "Yes" to the reply painted on the Report page, beside curl
-// posting the same bytes to the same peer in the same run, and the parts of the send alone.
+// Sending a 10 MB report to a loopback peer that answers 200 with as large a body as the dialog
+// keeps (1 MiB, or the report's size when that is less): the dialog's own send, timed from the
+// click on "Yes" to the reply painted on the Report page, beside curl posting the same bytes to the
+// same peer in the same run, and the parts of the send alone.
 //
 //   bench_send [--runs N] [--megabytes M] [--reply html|plain]
 //
@@ -31,6 +32,7 @@
 #include <libxml/tree.h>
 
 #include "dialog/form1.h"
+#include "dialog/replybody.h"
 #include "dialog/replytext.h"
 #include "httppeer.h"
 
@@ -131,8 +133,7 @@ void confirmAndStart(QElapsedTimer *timer)
     poll->start();
 }
 
-// The exchange as the dialog makes it: POST, then the body in pieces of 2048 bytes into a
-// buffer that doubles.
+// The exchange as the dialog makes it: POST, then the body into a buffer that doubles.
 QByteArray exchange(const QByteArray &url, const QByteArray &body, double *headMs)
 {
     QElapsedTimer timer;
@@ -145,10 +146,7 @@ QByteArray exchange(const QByteArray &url, const QByteArray &body, double *headM
         qFatal("no reply from the peer");
     xmlBuffer *received = xmlBufferCreate();
     xmlBufferSetAllocationScheme(received, XML_BUFFER_ALLOC_DOUBLEIT);
-    char piece[2048];
-    int count;
-    while ((count = xmlNanoHTTPRead(reply, piece, sizeof piece)) > 0)
-        xmlBufferAdd(received, reinterpret_cast<const xmlChar *>(piece), count);
+    readReplyBody(reply, received);
     const QByteArray result(reinterpret_cast<const char *>(xmlBufferContent(received)),
                             xmlBufferLength(received));
     xmlBufferFree(received);
@@ -183,7 +181,9 @@ int main(int argc, char **argv)
     const Options options = parse(app.arguments());
     const qsizetype size = qsizetype(options.megabytes) * 1000 * 1000;
 
-    const QByteArray replyBody = makeReply(size, options.reply);
+    // Just under the limit, so that the dialog, the exchange alone and curl all take the whole.
+    const QByteArray replyBody =
+        makeReply(std::min<qsizetype>(size, maxReplyBytes - 1024), options.reply);
     HttpPeer peer({PeerAnswer::reply(200, replyBody, {"Content-Type: text/html"})});
     const QByteArray url = peer.url("/bugs/new");
 
