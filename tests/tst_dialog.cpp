@@ -402,20 +402,17 @@ void TestDialog::sizeRule()
 void TestDialog::iconsAtOwnSize_data()
 {
     QTest::addColumn<QString>("widget");
-    QTest::addColumn<QString>("xpm"); // as the program's images are named in the source
+    QTest::addColumn<QSize>("ownSize"); // of the picture as drawn for the program
 
-    QTest::newRow("Report button") << "reportError"
-                                   << "tick";
-    QTest::newRow("Close button") << "closeButton"
-                                  << "cross";
-    QTest::newRow("Key title") << "informations"
-                               << "key";
+    QTest::newRow("Report button") << "reportError" << QSize(22, 22);
+    QTest::newRow("Close button") << "closeButton" << QSize(22, 22);
+    QTest::newRow("Key title") << "informations" << QSize(20, 14);
 }
 
 void TestDialog::iconsAtOwnSize()
 {
     QFETCH(QString, widget);
-    QFETCH(QString, xpm);
+    QFETCH(QSize, ownSize);
 
     auto dialog = openDialog(reportXml("<server>http://127.0.0.1:1/</server>"));
     dialog->TabWidget2->setCurrentIndex(widget == "informations" ? 2 : 5);
@@ -424,20 +421,16 @@ void TestDialog::iconsAtOwnSize()
 
     QWidget *shown = dialog->findChild<QWidget *>(widget);
     QVERIFY(shown);
-    QIcon icon;
-    if (auto *button = qobject_cast<QPushButton *>(shown))
-        icon = button->icon();
-    else
-        icon = qobject_cast<QTreeWidget *>(shown)->headerItem()->icon(0);
-    const QSize ownSize = icon.availableSizes().value(0);
-    QCOMPARE(ownSize, xpm == "key" ? QSize(20, 14) : QSize(22, 22));
+    auto *list = qobject_cast<QTreeWidget *>(shown);
+    const QIcon icon =
+        list ? list->headerItem()->icon(0) : qobject_cast<QPushButton *>(shown)->icon();
+    QWidget *painted = list ? list->header() : shown;
+    QCOMPARE(icon.availableSizes().value(0), ownSize);
     const QImage picture = icon.pixmap(ownSize).toImage();
 
     // Drawn unscaled, every pixel of the picture's main colour is on screen as it is; scaled
     // into the style's 16 pixels, most of them are blended away.
     const QRgb colour = commonestColour(picture);
-    QWidget *painted =
-        qobject_cast<QTreeWidget *>(shown) ? qobject_cast<QTreeWidget *>(shown)->header() : shown;
     QCOMPARE(pixelsOf(painted->grab().toImage(), colour), pixelsOf(picture, colour));
 }
 
