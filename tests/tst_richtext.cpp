@@ -120,6 +120,8 @@ void TestRichText::everyPlace_data()
     plain("comment", QStringLiteral("<!-- note --> <b>text</b>"));
     plain("prefixed name", QStringLiteral("<ns:b>x</ns:b>"));
     plain("empty name", QStringLiteral("<> <b>x</b>"));
+    rich("! before the name", QStringLiteral("<!p>odd</p>"), QStringLiteral("odd"));
+    plain("! after the name", QStringLiteral("<b!>x</b>"));
     // A blank before the name is no other character; one after it ends the name.
     rich("blank before the name", QStringLiteral("< b>spaced</b>"), QStringLiteral("spaced"));
 
