@@ -10,6 +10,7 @@
 #include "reportbrowser.h"
 #include "reportlist.h"
 #include "reportrow.h"
+#include "richtext.h"
 #include "sizepolicy.h"
 
 void Form1::createDetailsPage()
@@ -74,5 +75,5 @@ void Form1::detail_clicked(QTreeWidgetItem *item)
     if (shownDetail && text == *shownDetail)
         return;
     shownDetail = text;
-    detailsBrowser->setText(text);
+    setAutoText(detailsBrowser, text);
 }

@@ -16,6 +16,7 @@
 #include "images/logo.xpm"
 #include "images/tick.xpm"
 #include "reportlist.h"
+#include "richtext.h"
 #include "sizepolicy.h"
 
 namespace {
@@ -165,9 +166,10 @@ void Form1::changeEvent(QEvent *event)
 void Form1::languageChange()
 {
     setWindowTitle(tr("Torvink.Exception"));
-    title->setText(tr("Generic Exception"));
-    textLabel1_3->setText(tr("The program you used has just failed.\n"
-                             "Send this report to help its maker fix it."));
+    setAutoText(title, tr("Generic Exception"));
+    setAutoText(textLabel1_3,
+                tr("The program you used has just failed.\n"
+                   "Send this report to help its maker fix it."));
     reportError->setText(tr("&Report"));
     closeButton->setText(tr("&Close"));
     retranslateAboutPage();

@@ -5,6 +5,7 @@
 #include <QTextBrowser>
 
 #include "reportbrowser.h"
+#include "richtext.h"
 #include "sizepolicy.h"
 
 namespace {
@@ -36,12 +37,12 @@ void Form1::createInformationPage()
 
 void Form1::retranslateAboutPage()
 {
-    message_2->setText(tr("INTRO TEXT"));
+    setAutoText(message_2, tr("INTRO TEXT"));
     message_2->setWhatsThis(tr("This is the main error description"));
 }
 
 void Form1::retranslateInformationPage()
 {
-    message->setText(QString());
+    setAutoText(message, QString());
     message->setWhatsThis(tr("This is the main error description"));
 }

@@ -11,6 +11,7 @@
 
 #include "elementtext.h"
 #include "entitylimit.h"
+#include "richtext.h"
 
 void Form1::init()
 {
@@ -26,8 +27,8 @@ void Form1::init()
         std::exit(0);
     }
 
-    title->setText(tr("Untitled Exception"));
-    message->setText(tr("<i>sorry, no more informations for this exception</i>"));
+    setAutoText(title, tr("Untitled Exception"));
+    setAutoText(message, tr("<i>sorry, no more informations for this exception</i>"));
 
     setUpLists();
 
@@ -51,9 +52,9 @@ void Form1::readReportRoot(QList<QTreeWidgetItem *> *frames, QList<QTreeWidgetIt
 
     for (xmlNode *child = root->children; child; child = child->next) {
         if (xmlStrcmp(child->name, BAD_CAST "title") == 0)
-            title->setText(elementText(child));
+            setAutoText(title, elementText(child));
         else if (xmlStrcmp(child->name, BAD_CAST "message") == 0)
-            message->setText(elementText(child));
+            setAutoText(message, elementText(child));
         else if (xmlStrcmp(child->name, BAD_CAST "stacktrace") == 0)
             readStacktrace(child, frames);
         else if (xmlStrcmp(child->name, BAD_CAST "key") == 0)

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "richtext.h"
+
 namespace {
 
 const char *entityFor(char c)
@@ -60,6 +62,6 @@ void setTextInNormalColours(QTextBrowser *browser, const QString &text)
     const QString styleSheet = document->defaultStyleSheet();
     document->setDefaultStyleSheet(
         QStringLiteral("div, pre, code { background-color: transparent !important; }"));
-    browser->setText(text);
+    setAutoText(browser, text);
     document->setDefaultStyleSheet(styleSheet);
 }

@@ -3,6 +3,9 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
+
+#include "richtext.h"
 
 namespace {
 
@@ -22,6 +25,16 @@ protected:
     }
     void closeEvent(QCloseEvent *event) override { QDialog::closeEvent(event); }
 };
+
+// What a reader sees of the text: for markup its rendered text, without head, style or script.
+QString readableText(const QString &text)
+{
+    if (!looksLikeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
 
 } // namespace
 
@@ -62,10 +75,17 @@ void showHttpError(QWidget *parent, const QString &caption, const QString &reply
 {
     QMessageBox box(QMessageBox::Warning, caption, QString(), QMessageBox::Ok, parent);
     box.setDefaultButton(QMessageBox::Ok);
-    const QString beginning = textBeginning(reply);
-    box.setText(beginning);
-    // A message box neither scrolls nor wraps well: the whole reply goes into its details.
-    if (beginning != reply)
+    if (textBeginning(reply) == reply) {
+        box.setTextFormat(autoTextFormat(reply));
+        box.setText(reply);
+    } else {
+        // A message box neither scrolls nor wraps well: it shows the beginning of what the reply
+        // says, and the whole reply goes into its details. The beginning of an error page's
+        // source is often all head and style, with nothing to read.
+        const QString readable = readableText(reply);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(textBeginning(readable.trimmed().isEmpty() ? reply : readable));
         box.setDetailedText(reply);
+    }
     box.exec();
 }

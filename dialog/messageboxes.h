@@ -11,8 +11,9 @@ class QWidget;
 int askToSend(QWidget *parent, const QString &caption, const QString &text, const QString &yes,
               const QString &no);
 
-// A warning box with the toolkit's OK button. A reply too long for a box shows its beginning,
-// with the whole of it in the box's details.
+// A warning box with the toolkit's OK button, showing the reply formatted when it is markup. A
+// reply too long for a box shows, as plain text, the beginning of what it says to a reader (of
+// its rendered text when it is markup), with the whole reply in the box's details.
 void showHttpError(QWidget *parent, const QString &caption, const QString &reply);
 
 // The beginning of a long text: at most maxLines lines and maxCharacters characters, with an

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "markup.h"
+#include "richtext.h"
 #include "xpathtext.h"
 
 namespace {
@@ -26,7 +27,7 @@ void Form1::createReportPage()
 
 void Form1::retranslateReportPage()
 {
-    bugReport->setText(QString());
+    setAutoText(bugReport, QString());
 }
 
 void Form1::setUpReportPage()
@@ -34,7 +35,7 @@ void Form1::setUpReportPage()
     xmlChar *server = xpath_text(reportDoc, "/torvink-exception/server");
     if (!server) {
         bugReport->setEnabled(false);
-        bugReport->setText(tr("This feature is not enabled in this product"));
+        setAutoText(bugReport, tr("This feature is not enabled in this product"));
         reportError->setEnabled(false);
         return;
     }

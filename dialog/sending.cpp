@@ -14,6 +14,7 @@
 #include "messageboxes.h"
 #include "replybody.h"
 #include "replytext.h"
+#include "richtext.h"
 #include "urlencode.h"
 #include "xpathtext.h"
 
@@ -74,7 +75,7 @@ void Form1::report()
     std::free(body);
     if (status == 200) {
         reportError->setEnabled(false);
-        bugReport->setText(text);
+        setAutoText(bugReport, text);
     } else {
         showHttpError(this, tr("HTTP Error"), text);
     }

@@ -65,6 +65,7 @@ void answerNextBox(const QString &answer, SeenBox *seen)
             seen->seen = true;
             seen->caption = box->windowTitle();
             seen->text = box->text();
+            seen->textFormat = box->textFormat();
             seen->detailedText = box->detailedText();
             seen->icon = box->icon();
             seen->buttons.clear();

@@ -47,6 +47,7 @@ struct SeenBox
     bool seen = false;
     QString caption;
     QString text;
+    Qt::TextFormat textFormat = Qt::AutoText;
     QString detailedText;
     QStringList buttons;
     QString defaultButton;
@@ -57,8 +58,6 @@ struct SeenBox
 // with the given text, or, for the texts "<Escape>" and "<Close>", by the Escape key or by its
 // close box. Call before the action that opens the box.
 void answerNextBox(const QString &answer, SeenBox *seen = nullptr);
-
-#endif // TESTS_TESTSUPPORT_H
 
 // A list's rows from top to bottom, each as its first four cells joined by "|".
 QStringList shownRows(const QTreeWidget *list);
@@ -114,3 +113,5 @@ bool isChildRun();
         QTEST_SET_MAIN_SOURCE_PATH \
         return QTest::qExec(&tc, argc, argv); \
     }
+
+#endif // TESTS_TESTSUPPORT_H

@@ -1138,8 +1138,12 @@ void TestSending::longReplyBox_data()
     QTest::newRow("3000 characters") << wide << wide.left(2000) + QChar(0x2026);
     const QString page = QStringLiteral("<html><body><h1>500</h1>\n")
         + numberedLines(300, QStringLiteral("<p>trace ")) + QStringLiteral("\n</body></html>");
-    QTest::newRow("HTML error page")
-        << page << page.section(QLatin1Char('\n'), 0, 29) + QChar(0x2026);
+    // Its rendered text, not its source lines: each paragraph a line, the line break inside it a
+    // blank at its end.
+    QString rendered = QStringLiteral("500");
+    for (int i = 1; i < 30; ++i)
+        rendered += QStringLiteral("\ntrace %1 ").arg(i);
+    QTest::newRow("HTML error page") << page << rendered + QChar(0x2026);
 }
 
 void TestSending::longReplyBox()
