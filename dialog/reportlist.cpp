@@ -13,6 +13,9 @@ ReportList::ReportList(QWidget *parent)
     setRootIsDecorated(false);
     // Rows of one line each: lets the view lay out a hundred thousand rows without measuring.
     setUniformRowHeights(true);
+    // The titles stay in their order, as the classic header's did: Qt 6 lets a tree view's
+    // titles be dragged to new places, and the last column in place would no longer stretch.
+    header()->setSectionsMovable(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setStretchLastSection(true);
     // No context menu, and none offered on their behalf: the dialog would answer a right click
