@@ -22,9 +22,9 @@ QString SingleLineDelegate::singleLine(const QString &text)
     const auto found = std::find_if(text.cbegin(), text.cend(), isLineBreak);
     if (found == text.cend())
         return text;
-    QString line;
+    QString line = text.first(found - text.cbegin());
     line.reserve(text.size());
-    for (auto c = text.cbegin(); c != text.cend(); ++c) {
+    for (auto c = found; c != text.cend(); ++c) {
         if (!isLineBreak(*c)) {
             line.append(*c);
             continue;
