@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include "singlelinedelegate.h"
 #include "sizepolicy.h"
 
 ReportList::ReportList(QWidget *parent)
@@ -12,7 +13,12 @@ ReportList::ReportList(QWidget *parent)
     setColumnCount(0);
     setRootIsDecorated(false);
     // Rows of one line each: lets the view lay out a hundred thousand rows without measuring.
+    // The first row gives the height of all, so no cell may break into lines.
     setUniformRowHeights(true);
+    setItemDelegate(new SingleLineDelegate(this));
+    // The titles keep their order, as the classic header's did: Qt 6 lets a tree view's titles
+    // be dragged into another order, and then another column would stretch.
+    header()->setSectionsMovable(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setStretchLastSection(true);
     // No context menu, and none offered on their behalf: the dialog would answer a right click
@@ -47,7 +53,8 @@ void ReportList::fitLastColumnToTexts()
     int widestAdvance = -1;
     for (int row = 0; row < topLevelItemCount(); ++row) {
         QTreeWidgetItem *item = topLevelItem(row);
-        const int advance = metrics.horizontalAdvance(item->text(column));
+        const int advance =
+            metrics.horizontalAdvance(SingleLineDelegate::singleLine(item->text(column)));
         if (advance > widestAdvance) {
             widestAdvance = advance;
             widest = item;

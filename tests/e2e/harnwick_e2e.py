@@ -8,6 +8,8 @@ judged from screenshots (ImageMagick's import).
     harnwick_e2e.py details PROGRAM    Details page: a right click on a key shows its text and
                                        brings no menu; what's-this help on Shift+F1
     harnwick_e2e.py no-report PROGRAM  no report.xml: the box is answered with Return
+    harnwick_e2e.py columns PROGRAM    Stack and Modules pages: a title dragged aside stays in
+                                       place; a border dragged still widens its column
 
 Needs Xvfb, xdotool and ImageMagick (scripts/setup installs them). Exits 0 when the scenario
 held, 1 with the reason otherwise; every process it started is ended either way.
@@ -516,7 +518,153 @@ def scenario_no_report(program_path, folder, server, desktop, artifacts):
     return program
 
 
-SCENARIOS = {"send": scenario_send, "details": scenario_details, "no-report": scenario_no_report}
+def columns_report():
+    return b"""<?xml version="1.0" encoding="UTF-8"?>
+<torvink-exception>
+  <title>Division by zero in Ledger</title>
+  <stacktrace>
+    <stackframe module="ledger.exe" source="balance.cpp" line="42" function="Ledger::balance"/>
+    <stackframe module="core.dll" source="main.cpp" line="7" function="main"/>
+  </stacktrace>
+  <module><name>ledger.exe</name><version>1.4.2</version>
+    <description>The ledger</description><path>/opt/ledger/bin</path></module>
+  <module><name>core.dll</name><version>2.0</version>
+    <description>Shared code</description><path>/opt/ledger/lib</path></module>
+</torvink-exception>
+"""
+
+
+def list_header(shot):
+    """The column titles of the list on the current page, found in a screenshot: the list's
+    white rows are the first wide white run from the left at three fifths of the height; the
+    header lies on top of them, between its top and bottom lines. Gives the header's left and
+    right ends, the rows of its inside, and the x of each border line between two titles: a
+    column darker than both its neighbours in nearly all those rows, where a letter's stroke
+    covers only the middle ones."""
+    width, height, _ = shot
+    y = height * 3 // 5
+    left = 0
+    while left < width and pixel(shot, left, y) != WHITE:
+        left += 1
+    right = left
+    while right + 1 < width and pixel(shot, right + 1, y) == WHITE:
+        right += 1
+    if right - left < 100:
+        raise Failure("no list found in the screenshot")
+    # At the right end, where no title reaches, the white rows end at the header's bottom
+    # line, and the header's shading ends at its top line.
+    bottom = y
+    while bottom > 0 and pixel(shot, right - 2, bottom) == WHITE:
+        bottom -= 1
+    top = bottom - 1
+    while top > 0 and pixel(shot, right - 2, top)[0] >= 0xD0:
+        top -= 1
+    rows = range(top + 1, bottom)
+    if len(rows) < 8:
+        raise Failure("no column titles found above the list")
+
+    def darker(x, y):
+        level = pixel(shot, x, y)[0]
+        return (level + 12 <= pixel(shot, x - 1, y)[0]
+                and level + 12 <= pixel(shot, x + 1, y)[0])
+
+    borders = [x for x in range(left + 1, right - 1)
+               if sum(1 for y in rows if darker(x, y)) >= len(rows) * 4 // 5]
+    return left, right, rows, borders
+
+
+def region(shot, left, right, top, bottom):
+    """The pixels of a rectangle, right and bottom excluded, row by row."""
+    width, _, pixels = shot
+    return [pixels[(y * width + left) * 3:(y * width + right) * 3] for y in range(top, bottom)]
+
+
+def drag(desktop, window, start, end, steps=8):
+    """A press at start, a move to end in steps, as a hand makes it, and a release there."""
+    desktop.run("xdotool", "mousemove", "--window", window, str(start[0]), str(start[1]))
+    desktop.run("xdotool", "mousedown", "1")
+    for step in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * step // steps
+        y = start[1] + (end[1] - start[1]) * step // steps
+        desktop.run("xdotool", "mousemove", "--window", window, str(x), str(y))
+        time.sleep(0.05)
+    desktop.run("xdotool", "mouseup", "1")
+    time.sleep(0.2)
+
+
+def check_titles_stay(desktop, dialog, page_key, titles, moved, artifacts):
+    """On the page of page_key, drags the title of column moved to the left, onto the first
+    one, and then the border after the first column to the right; the titles must keep their
+    order, and the border must move."""
+    desktop.key(dialog, page_key)
+    # The pointer rests where it lights nothing up while the screenshots are taken.
+    width, _ = desktop.geometry(dialog)
+    rest = (width - 4, 4)
+    desktop.run("xdotool", "mousemove", "--window", dialog, str(rest[0]), str(rest[1]))
+    before = desktop.settled_screenshot(dialog)
+    left, right, rows, borders = list_header(before)
+    if len(borders) != len(titles) - 1:
+        raise Failure("%d borders between the %d titles %s" % (len(borders), len(titles),
+                                                              "/".join(titles)))
+    edges = [left] + borders + [right]
+    header_y = (rows[0] + rows[-1]) // 2
+    list_area = (left, right, rows[0], before[1] * 4 // 5)
+
+    start = ((edges[moved] + edges[moved + 1]) // 2, header_y)
+    drag(desktop, dialog, start, (left + 4, header_y))
+    desktop.run("xdotool", "mousemove", "--window", dialog, str(rest[0]), str(rest[1]))
+    after = desktop.settled_screenshot(dialog)
+    if artifacts:
+        os.makedirs(artifacts, exist_ok=True)
+        desktop.run("import", "-window", dialog,
+                    os.path.join(artifacts, "e2e-columns-%s.png" % titles[moved]), check=False)
+    if region(after, *list_area) != region(before, *list_area):
+        raise Failure("the %s list changed after a drag on its %r title: borders %s, then %s"
+                      % ("/".join(titles), titles[moved], borders, list_header(after)[3]))
+    log("%s: a drag of %r to the left leaves the list as it was"
+        % ("/".join(titles), titles[moved]))
+
+    # The border after the first column, dragged 40 pixels to the right, widens that column:
+    # the later borders follow it, and the later columns, titles and rows alike, show
+    # unchanged beside it.
+    shift = 40
+    drag(desktop, dialog, (borders[0], header_y), (borders[0] + shift, header_y))
+    desktop.run("xdotool", "mousemove", "--window", dialog, str(rest[0]), str(rest[1]))
+    resized = desktop.settled_screenshot(dialog)
+    moved_borders = list_header(resized)[3]
+    expected = [x + shift for x in borders]
+    if len(moved_borders) != len(expected) or any(
+            abs(got - want) > 2 for got, want in zip(moved_borders, expected)):
+        raise Failure("after a border drag of %d pixels the borders are %s, not about %s"
+                      % (shift, moved_borders, expected))
+    offset = moved_borders[0] - borders[0]
+    later = (borders[0] + 1, borders[-1], rows[0], list_area[3])
+    if region(resized, later[0] + offset, later[1] + offset, later[2], later[3]) != region(
+            before, *later):
+        raise Failure("the columns after %r changed when its border was dragged" % titles[0])
+    log("%s: a border drag widens %r by %d pixels; the other titles keep their order"
+        % ("/".join(titles), titles[0], offset))
+
+
+def scenario_columns(program_path, folder, server, desktop, artifacts):
+    program = Program(program_path, folder, server, columns_report())
+    try:
+        dialog = desktop.wait_for_window(DIALOG_TITLE)
+        check_titles_stay(desktop, dialog, "alt+s", ["Module", "Source", "Line", "Function"],
+                          3, artifacts)
+        check_titles_stay(desktop, dialog, "alt+m", ["Name", "Version", "Description", "Path"],
+                          3, artifacts)
+        desktop.key(dialog, "Escape")
+        code = program.wait_for_exit()
+        if code != 0:
+            raise Failure("exit code %d after Escape" % code)
+    finally:
+        program.stop()
+    return program
+
+
+SCENARIOS = {"send": scenario_send, "details": scenario_details, "no-report": scenario_no_report,
+             "columns": scenario_columns}
 
 
 def main():
