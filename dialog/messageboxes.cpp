@@ -41,7 +41,9 @@ QString readableText(const QString &text)
 int askToSend(QWidget *parent, const QString &caption, const QString &text, const QString &yes,
               const QString &no)
 {
-    QuestionBox box(QMessageBox::Information, caption, text, QMessageBox::NoButton, parent);
+    QuestionBox box(QMessageBox::Information, caption, QString(), QMessageBox::NoButton, parent);
+    box.setTextFormat(autoTextFormat(text));
+    box.setText(text);
     QPushButton *yesButton = box.addButton(yes, QMessageBox::ActionRole);
     QPushButton *noButton = box.addButton(no, QMessageBox::ActionRole);
     box.setDefaultButton(yesButton);
