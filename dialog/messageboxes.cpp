@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "localresource.h"
+
 namespace {
 
 // A box without an escape button: Escape and the close box reject it rather than doing nothing.
@@ -67,5 +69,7 @@ void showHttpError(QWidget *parent, const QString &caption, const QString &reply
     // A message box neither scrolls nor wraps well: the whole reply goes into its details.
     if (beginning != reply)
         box.setDetailedText(reply);
+    // The reply is the server's: the images its markup names must not be read as they stand.
+    guardLabelResources(&box);
     box.exec();
 }
