@@ -28,6 +28,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "dialog/guardedbrowser.h"
+#include "dialog/guardedlabel.h"
 #include "dialog/reportlist.h"
 #include "httppeer.h"
 #include "sendsupport.h"
@@ -246,6 +248,8 @@ private slots:
     void images();
     void links_data();
     void links();
+    void paintedAsTheToolkitPaints_data();
+    void paintedAsTheToolkitPaints();
 
 private:
     // The name a table row uses for a kind of file in the folder.
@@ -382,6 +386,45 @@ void TestBrowserResources::links()
     // The browser shows the linked file, or nothing at all, as for a missing one.
     QCOMPARE(run.text.trimmed(),
              kind.startsWith(QLatin1String("regular")) ? QStringLiteral("TARGET TEXT") : QString());
+}
+
+void TestBrowserResources::paintedAsTheToolkitPaints_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << QStringLiteral("missing.png");
+    QTest::newRow("regular file") << QStringLiteral("red.png");
+}
+
+// A missing picture is the toolkit's broken one, and a regular file is drawn as the toolkit
+// draws it: a guarded browser and label paint what the plain ones paint.
+void TestBrowserResources::paintedAsTheToolkitPaints()
+{
+    QFETCH(QString, name);
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QString markup = QStringLiteral("<img src=\"%1\"> picture").arg(name);
+
+    QTextBrowser plainBrowser;
+    GuardedBrowser guardedBrowser;
+    QLabel plainLabel;
+    GuardedLabel guardedLabel;
+    for (QTextBrowser *browser : {&plainBrowser, static_cast<QTextBrowser *>(&guardedBrowser)}) {
+        browser->resize(200, 100);
+        browser->setText(markup);
+    }
+    for (QLabel *label : {&plainLabel, static_cast<QLabel *>(&guardedLabel)}) {
+        label->setText(markup);
+        label->resize(label->sizeHint());
+    }
+    const QImage fromPlainBrowser = plainBrowser.viewport()->grab().toImage();
+    const QImage fromGuardedBrowser = guardedBrowser.viewport()->grab().toImage();
+    const QImage fromPlainLabel = plainLabel.grab().toImage();
+    const QImage fromGuardedLabel = guardedLabel.grab().toImage();
+    QDir::setCurrent(previous);
+
+    QCOMPARE(guardedLabel.sizeHint(), plainLabel.sizeHint());
+    QCOMPARE(fromGuardedBrowser, fromPlainBrowser);
+    QCOMPARE(fromGuardedLabel, fromPlainLabel);
 }
 
 int main(int argc, char **argv)
