@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include "elementtext.h"
 #include "headericonstyle.h"
@@ -35,7 +36,10 @@ void Form1::createDetailsPage()
     detailsBrowser->setObjectName(QLatin1String("detailsBrowser"));
     applySizePolicy(detailsBrowser, QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     tabLayout_3->addWidget(detailsBrowser, 0, 1);
-    connect(detailsBrowser, &QTextBrowser::sourceChanged, this, [this] { shownDetail.reset(); });
+    // A followed link that loads a document, present or missing, or a step back or forward,
+    // replaces the text; one that only moves to an anchor within it leaves the text in place.
+    connect(detailsBrowser->document(), &QTextDocument::contentsChanged, this,
+            [this] { shownDetail.reset(); });
 }
 
 void Form1::retranslateDetailsPage()
@@ -74,6 +78,7 @@ void Form1::detail_clicked(QTreeWidgetItem *item)
     // Setting the same text again would scroll the browser back to its top.
     if (shownDetail && text == *shownDetail)
         return;
-    shownDetail = text;
     setAutoText(detailsBrowser, text);
+    // Only now: the change of contents that setting the text makes forgets the one before.
+    shownDetail = text;
 }

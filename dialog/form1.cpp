@@ -11,6 +11,7 @@
 
 #include <libxml/tree.h>
 
+#include "guardedlabel.h"
 #include "images/cross.xpm"
 #include "images/key.xpm"
 #include "images/logo.xpm"
@@ -54,7 +55,7 @@ Form1::Form1(QWidget *parent, const char *name, bool modal, Qt::WindowFlags fl)
     Form1Layout->setContentsMargins(4, 4, 4, 4);
     Form1Layout->setSpacing(2);
 
-    title = new QLabel(this);
+    title = new GuardedLabel(this);
     title->setObjectName(QLatin1String("title"));
     QFont titleFont(title->font());
     titleFont.setPointSize(16);

@@ -103,7 +103,7 @@ private:
     QPixmap image3;
 
     // The key text that detailsBrowser holds, so that the same key again keeps its scroll
-    // position; none once a followed link has replaced it.
+    // position; none once anything else has changed the browser's text.
     std::optional<QString> shownDetail;
     // The locale element goes into the report once, however often sending is tried.
     bool localeAdded = false;

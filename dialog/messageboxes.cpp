@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include "localresource.h"
 #include "richtext.h"
 
 namespace {
@@ -31,9 +32,12 @@ QString readableText(const QString &text)
 {
     if (!looksLikeRichText(text))
         return text;
-    QTextDocument document;
-    document.setHtml(text);
-    return document.toPlainText();
+    QObject owner;
+    auto *document = new QTextDocument(&owner);
+    // The reply is the server's: the style sheets its markup names must not be read as named.
+    guardDocumentResources(document);
+    document->setHtml(text);
+    return document->toPlainText();
 }
 
 } // namespace
@@ -89,5 +93,7 @@ void showHttpError(QWidget *parent, const QString &caption, const QString &reply
         box.setText(textBeginning(readable.trimmed().isEmpty() ? reply : readable));
         box.setDetailedText(reply);
     }
+    // The reply is the server's: the images its markup names must not be read as they stand.
+    guardLabelResources(&box);
     box.exec();
 }

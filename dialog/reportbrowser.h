@@ -2,14 +2,14 @@
 #ifndef DIALOG_REPORTBROWSER_H
 #define DIALOG_REPORTBROWSER_H
 
-#include <QTextBrowser>
+#include "guardedbrowser.h"
 
-class ReportBrowser : public QTextBrowser
+class ReportBrowser : public GuardedBrowser
 {
     Q_OBJECT
 
 public:
-    using QTextBrowser::QTextBrowser;
+    using GuardedBrowser::GuardedBrowser;
 
     // Twelve lines wide and eight high, where Qt 6 asks for a fixed 256 by 192 pixels: with
     // the pages' size policies that is their minimum, and two of those side by side would

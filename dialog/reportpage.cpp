@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "guardedbrowser.h"
 #include "markup.h"
 #include "richtext.h"
 #include "xpathtext.h"
@@ -20,7 +21,7 @@ constexpr int reportPageIndex = 5;
 
 void Form1::createReportPage()
 {
-    bugReport = new QTextBrowser(tab_6);
+    bugReport = new GuardedBrowser(tab_6);
     bugReport->setObjectName(QLatin1String("bugReport"));
     tabLayout_6->addWidget(bugReport, 0, 0);
 }

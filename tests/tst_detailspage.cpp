@@ -113,6 +113,7 @@ private slots:
     void sameRowAgainKeepsScrollPosition();
     void sameRowAfterFollowedLink_data();
     void sameRowAfterFollowedLink();
+    void sameRowAfterAnchorInItsText();
     void browserTakesSpareWidth();
     void keyColumnFitsWidestLabel_data();
     void keyColumnFitsWidestLabel();
@@ -473,6 +474,39 @@ void DetailsPageTest::sameRowAfterFollowedLink()
     QCOMPARE(shown->toPlainText(), QStringLiteral("see more"));
     clickRow(list, 0, Qt::RightButton);
     QCOMPARE(shown->toPlainText(), QStringLiteral("see more"));
+}
+
+void DetailsPageTest::sameRowAfterAnchorInItsText()
+{
+    QByteArray text = "&lt;a href=\"#end\"&gt;jump to end&lt;/a&gt;&lt;br&gt;";
+    for (int i = 1; i <= 150; ++i)
+        text += "line " + QByteArray::number(i) + "&lt;br&gt;";
+    text += "&lt;a name=\"end\"&gt;&lt;/a&gt;END MARK";
+    const auto dialog = openDialog(reportXml(key("anchored", text) + key("other", "o")));
+    showDetailsPage(dialog.get());
+    QTreeWidget *list = keyList(dialog.get());
+    QTextBrowser *shown = browser(dialog.get());
+    clickRow(list, 0);
+    QVERIFY(shown->toPlainText().endsWith(QLatin1String("END MARK")));
+    QScrollBar *bar = shown->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+
+    QTextCursor link = shown->document()->find(QStringLiteral("jump to end"));
+    QVERIFY(!link.isNull());
+    link.setPosition(link.selectionStart() + 1);
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->cursorRect(link).center());
+    // The anchor's line stands at the top, or the text is scrolled as far as it goes.
+    QTRY_VERIFY(bar->value() > 0);
+    const int scrolled = bar->value();
+    QVERIFY(scrolled > bar->maximum() / 2);
+    QVERIFY(shown->toPlainText().startsWith(QLatin1String("jump to end")));
+
+    // The browser still holds the key's text: the same key leaves it where it is.
+    clickRow(list, 0);
+    QCOMPARE(bar->value(), scrolled);
+    clickRow(list, 0, Qt::RightButton);
+    QCOMPARE(bar->value(), scrolled);
+    QVERIFY(shown->toPlainText().endsWith(QLatin1String("END MARK")));
 }
 
 void DetailsPageTest::browserTakesSpareWidth()
