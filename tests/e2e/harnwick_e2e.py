@@ -10,6 +10,8 @@ judged from screenshots (ImageMagick's import).
     harnwick_e2e.py no-report PROGRAM  no report.xml: the box is answered with Return
     harnwick_e2e.py columns PROGRAM    Stack and Modules pages: a title dragged aside stays in
                                        place; a border dragged still widens its column
+    harnwick_e2e.py anchor PROGRAM     Details page: a link to an anchor in a key's text is
+                                       followed; the same key clicked again keeps the place
 
 Needs Xvfb, xdotool and ImageMagick (scripts/setup installs them). Exits 0 when the scenario
 held, 1 with the reason otherwise; every process it started is ended either way.
@@ -663,8 +665,90 @@ def scenario_columns(program_path, folder, server, desktop, artifacts):
     return program
 
 
+# The link at the top of a key's text, and the block at its end, each in a colour of its own.
+LINK_COLOUR = (0xFF, 0x00, 0xFF)
+END_COLOUR = KEY_COLOUR
+
+
+def anchor_report():
+    lines = "".join("line %d<br>" % i for i in range(150))
+    long_text = ('<a href="#end"><span style="background-color:#ff00ff">JUMP TO THE END OF IT'
+                 '</span></a><br>' + lines + '<a name="end"></a>'
+                 '<div style="background-color:#00ff00">END MARK<br>END MARK<br>END MARK</div>')
+    return ("""<?xml version="1.0" encoding="UTF-8"?>
+<torvink-exception>
+  <title>Anchor in a key</title>
+  <key label="Alpha">%s</key>
+  <key label="Beta">plain text</key>
+</torvink-exception>
+""" % long_text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;"))
+
+
+def colour_centre(shot, colour, tolerance=8):
+    """The centre of the pixels of that colour, or None."""
+    width, height, pixels = shot
+    xs, ys = [], []
+    r0, g0, b0 = colour
+    for index in range(width * height):
+        r, g, b = pixels[3 * index:3 * index + 3]
+        if abs(r - r0) <= tolerance and abs(g - g0) <= tolerance and abs(b - b0) <= tolerance:
+            xs.append(index % width)
+            ys.append(index // width)
+    if not xs:
+        return None
+    return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+
+def scenario_anchor(program_path, folder, server, desktop, artifacts):
+    program = Program(program_path, folder, server, anchor_report().encode("utf-8"))
+    try:
+        dialog = desktop.wait_for_window(DIALOG_TITLE)
+        desktop.key(dialog, "alt+d")
+        (row_x, row_y), _ = first_key_row(desktop.settled_screenshot(dialog))
+
+        desktop.click(dialog, row_x, row_y)
+        shot = wait_until("the key's text with its link at the top", 10,
+                          lambda: (lambda s: s if count_colour(s, LINK_COLOUR) else None)(
+                              desktop.screenshot(dialog)), interval=0.3)
+        if count_colour(shot, END_COLOUR):
+            raise Failure("the end of the key's text is on screen before the link is followed")
+        link_x, link_y = colour_centre(shot, LINK_COLOUR)
+
+        desktop.click(dialog, link_x, link_y)
+        wait_until("the end of the text after the link", 10,
+                   lambda: (lambda s: count_colour(s, END_COLOUR) >= KEY_PIXELS_AT_LEAST
+                            and not count_colour(s, LINK_COLOUR))(desktop.screenshot(dialog)),
+                   interval=0.3)
+        log("the link at %d,%d took the browser to the end of the text" % (link_x, link_y))
+
+        # The same key again; then Down, whose moved selection shows that the click before it
+        # has been handled too, as the program takes its input in order.
+        desktop.click(dialog, row_x, row_y)
+        selected = pixel(desktop.settled_screenshot(dialog), row_x - 8, row_y)
+        if selected == WHITE:
+            raise Failure("the clicked key row is not shown selected")
+        desktop.key(dialog, "Down")
+        shot = wait_until("the selection to move to the next key", 10,
+                          lambda: (lambda s: s if pixel(s, row_x - 8, row_y + 14) == selected
+                                   else None)(desktop.screenshot(dialog)), interval=0.3)
+        if artifacts:
+            os.makedirs(artifacts, exist_ok=True)
+            desktop.save_root(os.path.join(artifacts, "e2e-anchor-same-key.png"))
+        if count_colour(shot, LINK_COLOUR) or count_colour(shot, END_COLOUR) < KEY_PIXELS_AT_LEAST:
+            raise Failure("a click on the same key took the browser back to the top")
+        log("a click on the same key kept the end of the text in view")
+
+        desktop.key(dialog, "Escape")
+        code = program.wait_for_exit()
+        if code != 0:
+            raise Failure("exit code %d after Escape" % code)
+    finally:
+        program.stop()
+    return program
+
+
 SCENARIOS = {"send": scenario_send, "details": scenario_details, "no-report": scenario_no_report,
-             "columns": scenario_columns}
+             "columns": scenario_columns, "anchor": scenario_anchor}
 
 
 def main():
