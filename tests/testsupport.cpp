@@ -5,15 +5,20 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "dialog/reportlist.h"
 
 ReportFolder::ReportFolder()
     : previous(QDir::currentPath())
@@ -180,6 +185,20 @@ int childMain(int argc, char **argv)
     Form1 dialog;
     fputs("CONSTRUCTED\n", stdout);
     fflush(stdout);
+    // Character counts of the documents, not copies of their texts, which may be gigabytes.
+    qint64 keyTextLength = 0;
+    for (int row = 0; row < qMin(dialog.informations->topLevelItemCount(), 100); ++row) {
+        dialog.detail_clicked(dialog.informations->topLevelItem(row));
+        keyTextLength += dialog.detailsBrowser->document()->characterCount() - 1;
+    }
+    const QByteArray shown = "SHOWN " + QByteArray::number(dialog.informations->topLevelItemCount())
+        + ' ' + QByteArray::number(dialog.stacktrace->topLevelItemCount()) + ' '
+        + QByteArray::number(dialog.loadedmodules->topLevelItemCount()) + ' '
+        + QByteArray::number(dialog.title->text().size()) + ' '
+        + QByteArray::number(dialog.message->document()->characterCount() - 1) + ' '
+        + QByteArray::number(keyTextLength) + '\n';
+    fwrite(shown.constData(), 1, size_t(shown.size()), stdout);
+    fflush(stdout);
     return 3;
 }
 
@@ -211,6 +230,12 @@ ChildRun runDialogInChild(const QString &folder, const QString &answer,
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines.at(i) == "CONSTRUCTED")
             run.dialogConstructed = true;
+        if (lines.at(i).startsWith("SHOWN ")) {
+            const QList<QByteArray> figures = lines.at(i).split(' ');
+            auto figure = [&figures](int n) { return figures.value(n, "-1").toLongLong(); };
+            run.shown = {int(figure(1)), int(figure(2)), int(figure(3)),
+                         figure(4),      figure(5),      figure(6)};
+        }
         if (lines.at(i) == "BOX" && i + 5 < lines.size()) {
             run.box.seen = true;
             run.box.caption = unfield(lines.at(i + 1));

@@ -92,6 +92,17 @@ struct ChildRun
     bool crashed = false;
     bool finished = false;
     bool dialogConstructed = false; // the constructor returned: no box ended the process
+    // What the constructed dialog holds: the rows of its three lists, and the lengths of its
+    // title, of its message and of the texts that the first 100 keys show when clicked.
+    struct Shown
+    {
+        int keys = -1;
+        int frames = -1;
+        int modules = -1;
+        qint64 titleLength = -1;
+        qint64 messageLength = -1;
+        qint64 keyTextLength = -1;
+    } shown;
     SeenBox box;
     QByteArray standardError;
 };

@@ -24,7 +24,6 @@
 #include <libxml/xmlmemory.h>
 
 #include "dialog/messageboxes.h"
-#include "dialog/replybody.h"
 #include "httppeer.h"
 #include "platform/programicon.h"
 #include "sendsupport.h"
@@ -35,6 +34,9 @@ Q_DECLARE_METATYPE(QList<PeerAnswer>)
 namespace {
 
 const char childReportVariable[] = "HARNWICK_SENDING_CHILD_REPORT";
+
+// Of a reply, the first MiB is read and shown.
+constexpr int keptReplyBytes = 1048576;
 
 // The most memory above a short reply's that showing the longest kept reply may take: about 50 MB
 // here, several times that under AddressSanitizer, which holds freed blocks back for a while.
@@ -948,9 +950,9 @@ void TestSending::replyLimit_data()
 
     for (int status : {200, 500}) {
         const char *where = status == 200 ? "Report page" : "failure box";
-        QTest::addRow("%s, one byte under the limit", where) << status << maxReplyBytes - 1;
-        QTest::addRow("%s, at the limit", where) << status << maxReplyBytes;
-        QTest::addRow("%s, one byte over the limit", where) << status << maxReplyBytes + 1;
+        QTest::addRow("%s, one byte under the limit", where) << status << keptReplyBytes - 1;
+        QTest::addRow("%s, at the limit", where) << status << keptReplyBytes;
+        QTest::addRow("%s, one byte over the limit", where) << status << keptReplyBytes + 1;
         QTest::addRow("%s, 50 MB", where) << status << 50 * 1024 * 1024;
     }
 }
@@ -973,7 +975,7 @@ void TestSending::replyLimit()
     const QString preview = page->toHtml();
 
     const Attempt attempt = pressReport(dialog.get());
-    const QString kept = QString::fromLatin1(reply.left(maxReplyBytes));
+    const QString kept = QString::fromLatin1(reply.left(keptReplyBytes));
 
     if (status == 200) {
         QCOMPARE(attempt.boxes.size(), 1);
@@ -1008,11 +1010,11 @@ void TestSending::heldReply_data()
     QTest::newRow("no status line")
         << PeerAnswer::held("garbage\r\n\r\nbody bytes", holdMs) << false << QString();
     QByteArray full;
-    while (full.size() < maxReplyBytes + 100)
+    while (full.size() < keptReplyBytes + 100)
         full += "a line of a reply that fills the buffer\n";
     QTest::newRow("more than the limit")
         << PeerAnswer::held("HTTP/1.0 200 OK\r\n\r\n" + full, holdMs) << true
-        << QString::fromLatin1(full.left(maxReplyBytes));
+        << QString::fromLatin1(full.left(keptReplyBytes));
 }
 
 // The body ends as soon as the client can know it has: the dialog does not wait for the server.
@@ -1085,7 +1087,7 @@ void TestSending::endlessReply()
     QVERIFY(request.clientHungUp);
     QVERIFY2(request.sent < peerMaxBytes, qPrintable(QString::number(request.sent)));
     const QString kept =
-        QString::fromLatin1(PeerAnswer::endlessBeginning(separator, maxReplyBytes));
+        QString::fromLatin1(PeerAnswer::endlessBeginning(separator, keptReplyBytes));
     if (status == 200) {
         QCOMPARE(run.boxes.size(), 1);
         QCOMPARE(run.page.size(), kept.size());
