@@ -898,20 +898,27 @@ void TestSending::hangUpWhileSendingLargeReport_data()
 {
     QTest::addColumn<PeerAnswer>("hangUp");
     QTest::addColumn<bool>("cutShort"); // the peer stops reading before the body's end
+    QTest::addColumn<QString>("failureText");
 
     // This one reads on after its answer, for a while.
     PeerAnswer early = PeerAnswer::reply(413, "too large");
     early.readBodyBytes = 4096;
-    QTest::newRow("closes after a little") << PeerAnswer::closeAfterReading(4096) << true;
-    QTest::newRow("answers early") << early << false;
-    QTest::newRow("closes at once") << PeerAnswer::closeAtOnce() << true;
-    QTest::newRow("resets at once") << PeerAnswer::resetAtOnce() << true;
+    // The server took the connection, so each ends in the failure box: a hang-up before any head
+    // line is status 0 with no body. (A reset at once is not among them: when it comes before
+    // the client has seen its connection made, that counts as no connection at all.)
+    QTest::newRow("closes after a little")
+        << PeerAnswer::closeAfterReading(4096) << true << QString();
+    QTest::newRow("answers early") << early << false << QStringLiteral("too large");
+    QTest::newRow("closes at once") << PeerAnswer::closeAtOnce() << true << QString();
+    QTest::newRow("resets after a little")
+        << PeerAnswer::resetAfterReading(4096) << true << QString();
 }
 
 void TestSending::hangUpWhileSendingLargeReport()
 {
     QFETCH(PeerAnswer, hangUp);
     QFETCH(bool, cutShort);
+    QFETCH(QString, failureText);
 
     HttpPeer peer({hangUp, PeerAnswer::reply(200, "accepted")});
     QByteArray children;
@@ -930,10 +937,10 @@ void TestSending::hangUpWhileSendingLargeReport()
     QVERIFY(peer.waitForFinished(1, 5000));
     if (cutShort)
         QVERIFY(peer.requests().at(0).body().size() < body.size());
-    // Whatever the client made of it, the user is told of a failure at most and may try again.
-    QVERIFY(attempt.boxes.size() <= 2);
-    if (const SeenBox *box = attempt.failureBox())
-        QCOMPARE(box->caption, QStringLiteral("HTTP Error"));
+    // The user is told of the failure and may try again.
+    QCOMPARE(attempt.boxes.size(), 2);
+    QCOMPARE(attempt.failureBox()->caption, QStringLiteral("HTTP Error"));
+    QCOMPARE(attempt.failureBox()->text, failureText);
     QVERIFY(reportButton(dialog.get())->isEnabled());
     QCOMPARE(bugReport(dialog.get())->toPlainText(), preview);
 
