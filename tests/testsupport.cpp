@@ -18,6 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include "dialog/reportlist.h"
 
 ReportFolder::ReportFolder()
@@ -148,6 +153,7 @@ namespace {
 
 const char childFolderVariable[] = "HARNWICK_TEST_CHILD_FOLDER";
 const char childAnswerVariable[] = "HARNWICK_TEST_CHILD_ANSWER";
+const char childUnprivilegedVariable[] = "HARNWICK_TEST_CHILD_UNPRIVILEGED";
 
 QByteArray field(const QString &text)
 {
@@ -168,6 +174,10 @@ bool isChildRun()
 
 int childMain(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsSet(childUnprivilegedVariable) && !becomeNobody()) {
+        fputs("the child cannot become nobody\n", stderr);
+        return 4;
+    }
     QApplication app(argc, argv);
     QDir::setCurrent(qEnvironmentVariable(childFolderVariable));
     static SeenBox seen;
@@ -202,11 +212,33 @@ int childMain(int argc, char **argv)
     return 3;
 }
 
+bool becomeNobody()
+{
+    const passwd *user = getpwnam("nobody");
+    const group *nogroup = getgrnam("nogroup");
+    if (!user)
+        return false;
+    const gid_t gid = nogroup ? nogroup->gr_gid : user->pw_gid;
+    if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0
+        || setresuid(user->pw_uid, user->pw_uid, user->pw_uid) != 0)
+        return false;
+    // Giving up root makes the process undumpable, and LeakSanitizer could then no longer
+    // stop its threads to look for leaks.
+    return prctl(PR_SET_DUMPABLE, 1) == 0 && geteuid() == user->pw_uid;
+}
+
 ChildRun runDialogInChild(const QString &folder, const QString &answer,
-                          const QStringList &extraEnvironment, int timeoutMs)
+                          const QStringList &extraEnvironment, int timeoutMs, bool unprivileged)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (unprivileged && geteuid() == 0) {
+        environment.insert(QLatin1String(childUnprivilegedVariable), QStringLiteral("1"));
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                  | QFileDevice::ExeOther);
+    }
     environment.insert(QLatin1String(childFolderVariable), folder);
     environment.insert(QLatin1String(childAnswerVariable), answer);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -106,8 +106,15 @@ struct ChildRun
     SeenBox box;
     QByteArray standardError;
 };
+// Unprivileged: when this process is root, which reads every file, the child gives up root for
+// the user nobody before it does anything else; folder is then opened to everyone.
 ChildRun runDialogInChild(const QString &folder, const QString &answer = QStringLiteral("OK"),
-                          const QStringList &extraEnvironment = {}, int timeoutMs = 60000);
+                          const QStringList &extraEnvironment = {}, int timeoutMs = 60000,
+                          bool unprivileged = false);
+
+// Makes this process the user nobody of the group nogroup, without supplementary groups, for
+// good; false when any step fails. Only root can.
+bool becomeNobody();
 
 // The child side; returns the exit code (when the dialog's constructor does not end the process).
 int childMain(int argc, char **argv);
