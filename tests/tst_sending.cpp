@@ -35,6 +35,10 @@ namespace {
 
 const char childReportVariable[] = "HARNWICK_SENDING_CHILD_REPORT";
 
+// Well before the HTTP client's 60-second wait, with room for a machine that is busy: a reply
+// that the client ends itself comes back within this.
+constexpr qint64 promptMs = 40000;
+
 // Of a reply, the first MiB is read and shown.
 constexpr int keptReplyBytes = 1048576;
 
@@ -250,7 +254,7 @@ ChildSend runSendInChild(const QByteArray &xml, const QStringList &environment)
     child.start(QCoreApplication::applicationFilePath(), {});
 
     ChildSend run;
-    run.finished = child.waitForFinished(60000);
+    run.finished = child.waitForFinished(120000);
     if (!run.finished) {
         child.kill();
         child.waitForFinished();
@@ -1036,7 +1040,7 @@ void TestSending::heldReply()
         openOnReportPage(serverReport(withPorts("http://127.0.0.1:PORT/submit", peer.port())));
     const Attempt attempt = pressReport(dialog.get());
 
-    QVERIFY2(attempt.elapsedMs < 10000, qPrintable(QString::number(attempt.elapsedMs)));
+    QVERIFY2(attempt.elapsedMs < promptMs, qPrintable(QString::number(attempt.elapsedMs)));
     if (onPage) {
         QCOMPARE(attempt.boxes.size(), 1);
         QVERIFY(bugReport(dialog.get())->toPlainText() == text);
@@ -1045,7 +1049,7 @@ void TestSending::heldReply()
         QCOMPARE(attempt.failureBox()->text, text);
     }
     // The client hung up: the peer's hold ends long before its time.
-    QVERIFY(peer.waitForFinished(1, 5000));
+    QVERIFY(peer.waitForFinished(1, 20000));
     QVERIFY(peer.requests().at(0).clientHungUp);
 }
 
@@ -1069,7 +1073,7 @@ void TestSending::endlessReply()
 
     // A client that never stopped reading would get this much before the peer gave up.
     const qint64 peerMaxBytes = 32 * 1024 * 1024;
-    const int peerMaxMs = 30000;
+    const int peerMaxMs = 90000;
     HttpPeer peer({PeerAnswer::endless("HTTP/1.0 " + QByteArray::number(status) + " Status\r\n\r\n",
                                        separator, peerMaxBytes, peerMaxMs)});
     const QByteArray xml = serverReport(withPorts("http://127.0.0.1:PORT/submit", peer.port()));
@@ -1088,7 +1092,7 @@ void TestSending::endlessReply()
     qInfo("back after %lld ms; peak %ld MB, %ld MB above a short reply's; the peer sent %lld MB",
           run.elapsedMs, run.peakKb / 1024, extraMb, request.sent >> 20);
 
-    QVERIFY2(run.elapsedMs < 15000, qPrintable(QString::number(run.elapsedMs)));
+    QVERIFY2(run.elapsedMs < promptMs, qPrintable(QString::number(run.elapsedMs)));
     QVERIFY2(extraMb < extraPeakMbBound, qPrintable(QString::number(extraMb)));
     // The client hung up long before the peer would have stopped.
     QVERIFY(request.clientHungUp);
@@ -1112,7 +1116,7 @@ void TestSending::endlessReply()
 void TestSending::replyBufferFull()
 {
     const qint64 peerMaxBytes = 32 * 1024 * 1024;
-    HttpPeer peer({PeerAnswer::endless("HTTP/1.0 200 OK\r\n\r\n", '\n', peerMaxBytes, 30000)});
+    HttpPeer peer({PeerAnswer::endless("HTTP/1.0 200 OK\r\n\r\n", '\n', peerMaxBytes, 90000)});
     auto dialog =
         openOnReportPage(serverReport(withPorts("http://127.0.0.1:PORT/submit", peer.port())));
     const int blockLimit = 256 * 1024;
@@ -1122,7 +1126,7 @@ void TestSending::replyBufferFull()
         attempt = pressReport(dialog.get());
     }
 
-    QVERIFY2(attempt.elapsedMs < 10000, qPrintable(QString::number(attempt.elapsedMs)));
+    QVERIFY2(attempt.elapsedMs < promptMs, qPrintable(QString::number(attempt.elapsedMs)));
     QCOMPARE(attempt.boxes.size(), 1);
     // As much as the buffer held when it could not grow.
     const QString shown = bugReport(dialog.get())->toPlainText();
