@@ -695,10 +695,9 @@ HttpPeer::HttpPeer(QList<PeerAnswer> answers)
     : d(new Private)
 {
     d->answers = std::move(answers);
-    if (!d->listen()) {
-        qWarning("HttpPeer: cannot listen on 127.0.0.1: %s", strerror(errno));
-        return;
-    }
+    // A peer that never listened would pass every test of an unreachable server.
+    if (!d->listen())
+        qFatal("HttpPeer: cannot listen on 127.0.0.1: %s", strerror(errno));
     d->thread = std::thread([this] { d->run(); });
 }
 

@@ -46,8 +46,9 @@ std::unique_ptr<Form1> openOnReportPage(const QByteArray &xml)
 {
     std::unique_ptr<Form1> dialog = openDialog(xml);
     dialog->show();
+    // A dialog that never showed would let the presses below prove nothing.
     if (!QTest::qWaitForWindowExposed(dialog.get()))
-        qWarning("the dialog was not exposed");
+        qFatal("the dialog was not exposed");
     dialog->TabWidget2->setCurrentIndex(reportPage);
     return dialog;
 }

@@ -5,15 +5,25 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include "dialog/reportlist.h"
 
 ReportFolder::ReportFolder()
     : previous(QDir::currentPath())
@@ -144,6 +154,7 @@ namespace {
 
 const char childFolderVariable[] = "HARNWICK_TEST_CHILD_FOLDER";
 const char childAnswerVariable[] = "HARNWICK_TEST_CHILD_ANSWER";
+const char childUnprivilegedVariable[] = "HARNWICK_TEST_CHILD_UNPRIVILEGED";
 
 QByteArray field(const QString &text)
 {
@@ -164,6 +175,10 @@ bool isChildRun()
 
 int childMain(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsSet(childUnprivilegedVariable) && !becomeNobody()) {
+        fputs("the child cannot become nobody\n", stderr);
+        return 4;
+    }
     QApplication app(argc, argv);
     QDir::setCurrent(qEnvironmentVariable(childFolderVariable));
     static SeenBox seen;
@@ -181,14 +196,50 @@ int childMain(int argc, char **argv)
     Form1 dialog;
     fputs("CONSTRUCTED\n", stdout);
     fflush(stdout);
+    // Character counts of the documents, not copies of their texts, which may be gigabytes.
+    qint64 keyTextLength = 0;
+    for (int row = 0; row < qMin(dialog.informations->topLevelItemCount(), 100); ++row) {
+        dialog.detail_clicked(dialog.informations->topLevelItem(row));
+        keyTextLength += dialog.detailsBrowser->document()->characterCount() - 1;
+    }
+    const QByteArray shown = "SHOWN " + QByteArray::number(dialog.informations->topLevelItemCount())
+        + ' ' + QByteArray::number(dialog.stacktrace->topLevelItemCount()) + ' '
+        + QByteArray::number(dialog.loadedmodules->topLevelItemCount()) + ' '
+        + QByteArray::number(dialog.title->text().size()) + ' '
+        + QByteArray::number(dialog.message->document()->characterCount() - 1) + ' '
+        + QByteArray::number(keyTextLength) + '\n';
+    fwrite(shown.constData(), 1, size_t(shown.size()), stdout);
+    fflush(stdout);
     return 3;
 }
 
+bool becomeNobody()
+{
+    const passwd *user = getpwnam("nobody");
+    const group *nogroup = getgrnam("nogroup");
+    if (!user)
+        return false;
+    const gid_t gid = nogroup ? nogroup->gr_gid : user->pw_gid;
+    if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0
+        || setresuid(user->pw_uid, user->pw_uid, user->pw_uid) != 0)
+        return false;
+    // Giving up root makes the process undumpable, and LeakSanitizer could then no longer
+    // stop its threads to look for leaks.
+    return prctl(PR_SET_DUMPABLE, 1) == 0 && geteuid() == user->pw_uid;
+}
+
 ChildRun runDialogInChild(const QString &folder, const QString &answer,
-                          const QStringList &extraEnvironment, int timeoutMs)
+                          const QStringList &extraEnvironment, int timeoutMs, bool unprivileged)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (unprivileged && geteuid() == 0) {
+        environment.insert(QLatin1String(childUnprivilegedVariable), QStringLiteral("1"));
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                  | QFileDevice::ExeOther);
+    }
     environment.insert(QLatin1String(childFolderVariable), folder);
     environment.insert(QLatin1String(childAnswerVariable), answer);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -212,6 +263,12 @@ ChildRun runDialogInChild(const QString &folder, const QString &answer,
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines.at(i) == "CONSTRUCTED")
             run.dialogConstructed = true;
+        if (lines.at(i).startsWith("SHOWN ")) {
+            const QList<QByteArray> figures = lines.at(i).split(' ');
+            auto figure = [&figures](int n) { return figures.value(n, "-1").toLongLong(); };
+            run.shown = {int(figure(1)), int(figure(2)), int(figure(3)),
+                         figure(4),      figure(5),      figure(6)};
+        }
         if (lines.at(i) == "BOX" && i + 5 < lines.size()) {
             run.box.seen = true;
             run.box.caption = unfield(lines.at(i + 1));

@@ -91,11 +91,29 @@ struct ChildRun
     bool crashed = false;
     bool finished = false;
     bool dialogConstructed = false; // the constructor returned: no box ended the process
+    // What the constructed dialog holds: the rows of its three lists, and the lengths of its
+    // title, of its message and of the texts that the first 100 keys show when clicked.
+    struct Shown
+    {
+        int keys = -1;
+        int frames = -1;
+        int modules = -1;
+        qint64 titleLength = -1;
+        qint64 messageLength = -1;
+        qint64 keyTextLength = -1;
+    } shown;
     SeenBox box;
     QByteArray standardError;
 };
+// Unprivileged: when this process is root, which reads every file, the child gives up root for
+// the user nobody before it does anything else; folder is then opened to everyone.
 ChildRun runDialogInChild(const QString &folder, const QString &answer = QStringLiteral("OK"),
-                          const QStringList &extraEnvironment = {}, int timeoutMs = 60000);
+                          const QStringList &extraEnvironment = {}, int timeoutMs = 60000,
+                          bool unprivileged = false);
+
+// Makes this process the user nobody of the group nogroup, without supplementary groups, for
+// good; false when any step fails. Only root can.
+bool becomeNobody();
 
 // The child side; returns the exit code (when the dialog's constructor does not end the process).
 int childMain(int argc, char **argv);

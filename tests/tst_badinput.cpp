@@ -137,6 +137,15 @@ bool endedAs(const ChildRun &run, Outcome outcome, QByteArray *why)
     return false;
 }
 
+// How many keys the dialog lists, how long their texts are in all, and how long its message is.
+QString textFigures(const ChildRun &run)
+{
+    return QStringLiteral("%1 keys, %2 characters of key text, %3 of message")
+        .arg(run.shown.keys)
+        .arg(run.shown.keyTextLength)
+        .arg(run.shown.messageLength);
+}
+
 #define VERIFY_ENDED_AS(run, outcome) \
     do { \
         QByteArray why; \
@@ -241,9 +250,11 @@ QByteArray limitEntities()
     return entityChain(2, 1000000, 100) + "<!ENTITY one \"x\">\n";
 }
 
+// The most text that a report's entity references may stand for: 200 MB.
+constexpr qint64 entityTextLimit = 200000000;
+
 // How many references to e1 stand for exactly as much text as a report may hold.
-constexpr int usesAtTheLimit = int(maxReferencedText / 100000000);
-static_assert(usesAtTheLimit >= 2 && maxReferencedText % 100000000 == 0);
+constexpr int usesAtTheLimit = int(entityTextLimit / 100000000);
 
 QByteArray atTheLimit()
 {
@@ -353,6 +364,11 @@ void TestBadInput::largeReport()
     qInfo("100 MB report (%d frames, %d keys, %d modules): dialog constructed after %.1f s",
           report.frames, report.keys, report.modules, timer.elapsed() / 1000.0);
     VERIFY_ENDED_AS(run, Outcome::Dialog);
+    QCOMPARE(run.shown.frames, report.frames);
+    QCOMPARE(run.shown.keys, report.keys);
+    QCOMPARE(run.shown.modules, report.modules);
+    QCOMPARE(run.shown.titleLength, qint64(qstrlen("A large report")));
+    QCOMPARE(run.shown.messageLength, qint64(qstrlen("Many frames, keys and modules.")));
 }
 
 void TestBadInput::parserLimits_data()
@@ -402,6 +418,7 @@ void TestBadInput::entityExpansion_data()
 {
     QTest::addColumn<QByteArray>("report");
     QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("figures"); // for the dialog, what textFigures gives
 
     // The classic: ten entities, each ten of the one before, 10^9 copies of "lol".
     QByteArray laughs = "<!ENTITY lol0 \"lol\">\n";
@@ -410,61 +427,68 @@ void TestBadInput::entityExpansion_data()
             + ("&lol" + QByteArray::number(i - 1) + ';').repeated(10) + "\">\n";
     }
     QTest::newRow("billion laughs")
-        << withInternalSubset(laughs, "<message>&lol9;</message>") << Outcome::Box;
+        << withInternalSubset(laughs, "<message>&lol9;</message>") << Outcome::Box << QString();
     QTest::newRow("billion laughs in an attribute")
-        << withInternalSubset(laughs, "<key label=\"&lol9;\">k</key>") << Outcome::Box;
+        << withInternalSubset(laughs, "<key label=\"&lol9;\">k</key>") << Outcome::Box << QString();
     QTest::newRow("entities that refer to each other") << withInternalSubset(
         "<!ENTITY a \"&b;\">\n<!ENTITY b \"&a;\">\n", "<message>&a;</message>")
-                                                       << Outcome::Box;
+                                                       << Outcome::Box << QString();
     QTest::newRow("entity that refers to itself")
-        << withInternalSubset("<!ENTITY a \"x&a;\">\n", "<message>&a;</message>") << Outcome::Box;
+        << withInternalSubset("<!ENTITY a \"x&a;\">\n", "<message>&a;</message>") << Outcome::Box
+        << QString();
 
     QTest::newRow("a modest entity, used a hundred times") << withInternalSubset(
         entityChain(1, 1000, 0), "<message>" + reference(0, 100) + "</message>")
-                                                           << Outcome::Dialog;
+                                                           << Outcome::Dialog
+                                                           << "0 keys, 0 characters of key text, "
+                                                              "100000 of message";
     QByteArray elevenKeys;
     for (int i = 0; i < 11; ++i)
         elevenKeys += "<key label=\"k" + QByteArray::number(i) + "\">&e0;</key>";
     QTest::newRow("one 1 MiB entity in eleven keys: more than the library takes in one text")
-        << withInternalSubset(entityChain(1, 1 << 20, 0), elevenKeys) << Outcome::Dialog;
+        << withInternalSubset(entityChain(1, 1 << 20, 0), elevenKeys)
+        << Outcome::Dialog
+        // 1048576 characters each; the message is the one saying that there is none.
+        << "11 keys, 11534336 characters of key text, 46 of message";
     QTest::newRow("one byte more than the limit, in keys") << withInternalSubset(
         limitEntities(), "<key label=\"k\">" + atTheLimit() + "</key><key label=\"x\">&one;</key>")
-                                                           << Outcome::Box;
+                                                           << Outcome::Box << QString();
 
     // Flat and shallow expansions that the library's own density check lets through: small
     // files that stand for gigabytes of text once the dialog reads them.
     QTest::newRow("one 100 kB entity 20,000 times: 2 GB of message") << withInternalSubset(
         entityChain(1, 100000, 0), "<message>" + reference(0, 20000) + "</message>")
-                                                                     << Outcome::Box;
+                                                                     << Outcome::Box << QString();
     const QByteArray twoLevels = entityChain(2, 100000, 100); // 10 MB each reference
     QTest::newRow("two levels: 2 GB of title")
-        << withInternalSubset(twoLevels, "<title>" + reference(1, 200) + "</title>")
-        << Outcome::Box;
+        << withInternalSubset(twoLevels, "<title>" + reference(1, 200) + "</title>") << Outcome::Box
+        << QString();
     QTest::newRow("two levels: 2 GB of key text")
         << withInternalSubset(twoLevels, "<key label=\"k\">" + reference(1, 200) + "</key>")
-        << Outcome::Box;
+        << Outcome::Box << QString();
     QTest::newRow("two levels: 2 GB of module name")
         << withInternalSubset(twoLevels, "<module><name>" + reference(1, 200) + "</name></module>")
-        << Outcome::Box;
+        << Outcome::Box << QString();
     QTest::newRow("two levels: 2 GB of server address") << withInternalSubset(
         twoLevels, "<server>http://127.0.0.1:9/" + reference(1, 200) + "</server>")
-                                                        << Outcome::Box;
+                                                        << Outcome::Box << QString();
     QTest::newRow("two levels: 2 GB in a frame's attribute")
         << withInternalSubset(twoLevels,
                               "<stacktrace><stackframe module=\"m\" source=\"s\" line=\"1\" "
                               "function=\""
                                   + reference(1, 200) + "\"/></stacktrace>")
-        << Outcome::Box;
+        << Outcome::Box << QString();
     // Nested one level more, the library's check catches it.
     QTest::newRow("three levels: 100 GB of message") << withInternalSubset(
         entityChain(3, 100000, 100), "<message>" + reference(2, 100) + "</message>")
-                                                     << Outcome::Box;
+                                                     << Outcome::Box << QString();
 }
 
 void TestBadInput::entityExpansion()
 {
     QFETCH(QByteArray, report);
     QFETCH(Outcome, outcome);
+    QFETCH(QString, figures);
 
     // A file of a few hundred kilobytes at most: it must not take gigabytes or half a minute.
     QElapsedTimer timer;
@@ -475,6 +499,8 @@ void TestBadInput::entityExpansion()
               : run.box.seen    ? "box"
                                 : "neither");
     VERIFY_ENDED_AS(run, outcome);
+    if (outcome == Outcome::Dialog)
+        QCOMPARE(textFigures(run), figures);
 }
 
 void TestBadInput::entityExpansionAtTheLimit()
@@ -486,9 +512,10 @@ void TestBadInput::entityExpansionAtTheLimit()
     QElapsedTimer timer;
     timer.start();
     const ChildRun run = startOn(report, nullptr, memoryLimitMb, 5 * childDeadlineMs);
-    qInfo("entities that stand for %zu bytes: dialog constructed after %.1f s", maxReferencedText,
+    qInfo("entities that stand for %lld bytes: dialog constructed after %.1f s", entityTextLimit,
           timer.elapsed() / 1000.0);
     VERIFY_ENDED_AS(run, Outcome::Dialog);
+    QCOMPARE(run.shown.messageLength, entityTextLimit);
 }
 
 void TestBadInput::referencedTextLimit_data()

@@ -82,6 +82,32 @@ QRgb commonestColour(const QImage &image)
     return commonest;
 }
 
+// A picture of the program, read from its own file.
+QImage ownPicture(const QString &fileName)
+{
+    return QImage(QStringLiteral(TEST_DATA_DIR "/../images/") + fileName);
+}
+
+// Which of red, green and blue the opaque pixels of the image hold the most of.
+QString dominantChannel(const QImage &image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    qint64 red = 0, green = 0, blue = 0;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QRgb pixel = pixels.pixel(x, y);
+            if (qAlpha(pixel) != 255)
+                continue;
+            red += qRed(pixel);
+            green += qGreen(pixel);
+            blue += qBlue(pixel);
+        }
+    }
+    return red > green && red > blue ? QStringLiteral("red")
+        : green > blue               ? QStringLiteral("green")
+                                     : QStringLiteral("blue");
+}
+
 const char defaultMessage[] = "sorry, no more informations for this exception";
 
 } // namespace
@@ -329,9 +355,11 @@ void TestDialog::frameWidgets()
         QCOMPARE(button->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(button->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     }
-    // Two different pictures: the tick and the cross.
-    QVERIFY(dialog->reportError->icon().pixmap(22, 22).toImage()
-            != dialog->closeButton->icon().pixmap(22, 22).toImage());
+    // The green tick sends, the red cross closes.
+    QCOMPARE(dominantChannel(dialog->reportError->icon().pixmap(22, 22).toImage()),
+             QStringLiteral("green"));
+    QCOMPARE(dominantChannel(dialog->closeButton->icon().pixmap(22, 22).toImage()),
+             QStringLiteral("red"));
 
     QCOMPARE(dialog->pixmapTorvink->pixmap().size(), QSize(151, 89));
     QVERIFY(dialog->pixmapTorvink->hasScaledContents());
@@ -402,16 +430,18 @@ void TestDialog::sizeRule()
 void TestDialog::iconsAtOwnSize_data()
 {
     QTest::addColumn<QString>("widget");
-    QTest::addColumn<QSize>("ownSize"); // of the picture as drawn for the program
+    QTest::addColumn<QString>("file"); // of the picture as drawn for the program
+    QTest::addColumn<QSize>("ownSize");
 
-    QTest::newRow("Report button") << "reportError" << QSize(22, 22);
-    QTest::newRow("Close button") << "closeButton" << QSize(22, 22);
-    QTest::newRow("Key title") << "informations" << QSize(20, 14);
+    QTest::newRow("Report button") << "reportError" << QStringLiteral("tick.xpm") << QSize(22, 22);
+    QTest::newRow("Close button") << "closeButton" << QStringLiteral("cross.xpm") << QSize(22, 22);
+    QTest::newRow("Key title") << "informations" << QStringLiteral("key.xpm") << QSize(20, 14);
 }
 
 void TestDialog::iconsAtOwnSize()
 {
     QFETCH(QString, widget);
+    QFETCH(QString, file);
     QFETCH(QSize, ownSize);
 
     auto dialog = openDialog(reportXml("<server>http://127.0.0.1:1/</server>"));
@@ -426,7 +456,10 @@ void TestDialog::iconsAtOwnSize()
         list ? list->headerItem()->icon(0) : qobject_cast<QPushButton *>(shown)->icon();
     QWidget *painted = list ? list->header() : shown;
     QCOMPARE(icon.availableSizes().value(0), ownSize);
-    const QImage picture = icon.pixmap(ownSize).toImage();
+    const QImage picture = ownPicture(file);
+    QCOMPARE(picture.size(), ownSize);
+    QCOMPARE(icon.pixmap(ownSize).toImage().convertToFormat(QImage::Format_ARGB32),
+             picture.convertToFormat(QImage::Format_ARGB32));
 
     // Drawn unscaled, every pixel of the picture's main colour is on screen as it is; scaled
     // into the style's 16 pixels, most of them are blended away.
@@ -627,6 +660,8 @@ void TestDialog::languageChangeAgain()
 
     auto dialog = openDialog(reportXml("<title>From the report</title><message>Text</message>"));
     QCOMPARE(dialog->title->text(), QStringLiteral("From the report"));
+    QCOMPARE(dialog->bugReport->toPlainText(),
+             QStringLiteral("This feature is not enabled in this product"));
 
     if (byTranslator) {
         QTranslator translator;
@@ -643,6 +678,8 @@ void TestDialog::languageChangeAgain()
 
     QCOMPARE(dialog->title->text(), QStringLiteral("Generic Exception"));
     QCOMPARE(dialog->message->toPlainText(), QString());
+    // Nothing builds the Report page again after its texts are reset.
+    QCOMPARE(dialog->bugReport->toPlainText(), QString());
     QCOMPARE(dialog->message_2->toPlainText(), QStringLiteral("INTRO TEXT"));
     QCOMPARE(dialog->TabWidget2->tabText(0), QStringLiteral("&About"));
 }

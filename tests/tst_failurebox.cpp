@@ -5,8 +5,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
-
 #include "testsupport.h"
 
 namespace {
@@ -86,12 +84,12 @@ void TestFailureBox::noUsableReport()
     QFETCH(QString, kind);
     QFETCH(QString, answer);
 
-    if (kind == QLatin1String("unreadable") && geteuid() == 0)
-        QSKIP("root reads every file");
     QTemporaryDir folder;
     QVERIFY(makeReport(folder.path(), kind));
 
-    const ChildRun run = runDialogInChild(folder.path(), answer);
+    // Root reads every file: an unreadable report is met as nobody.
+    const ChildRun run =
+        runDialogInChild(folder.path(), answer, {}, 60000, kind == QLatin1String("unreadable"));
     QVERIFY2(run.finished, "the child did not end");
     QVERIFY2(!run.crashed, run.standardError.constData());
     QCOMPARE(run.exitCode, 0);

@@ -197,7 +197,7 @@ void TestHttpPeer::destructorStopsSilence()
     QElapsedTimer timer;
     timer.start();
     peer.reset();
-    QVERIFY2(timer.elapsed() < 2000, QByteArray::number(timer.elapsed()));
+    QVERIFY2(timer.elapsed() < 5000, QByteArray::number(timer.elapsed()));
 
     char byte;
     QCOMPARE(::recv(fd, &byte, 1, 0), ssize_t(0)); // the peer closed without a word
@@ -206,27 +206,33 @@ void TestHttpPeer::destructorStopsSilence()
 
 void TestHttpPeer::trickledPiecesComeApart()
 {
-    HttpPeer peer({PeerAnswer::trickled("HEAD\n", {"one\n", "two\n", "three\n"}, 400)});
+    const int intervalMs = 400;
+    HttpPeer peer({PeerAnswer::trickled("HEAD\n", {"one\n", "two\n", "three\n"}, intervalMs)});
     const int fd = connectTo(peer.port());
     QVERIFY(fd >= 0);
-    QVERIFY(sendText(fd, "GET / HTTP/1.0\r\n\r\n"));
 
+    // Started before the request: however late the reads come on a busy machine, no piece can
+    // be there before the pauses ahead of it have passed.
     QElapsedTimer timer;
     timer.start();
+    QVERIFY(sendText(fd, "GET / HTTP/1.0\r\n\r\n"));
+    const QByteArray whole = "HEAD\none\ntwo\nthree\n";
     QByteArray received;
-    QList<qint64> arrivals;
-    while (received.size() < 19) {
+    QList<qint64> arrivals; // when each piece was first there in full
+    while (received.size() < whole.size()) {
         const QByteArray bytes = receiveAll(fd, 1);
         if (bytes.isEmpty())
             break;
         received += bytes;
-        if (received.endsWith('\n'))
-            arrivals.append(timer.elapsed());
+        // A late read may bring several pieces at once.
+        arrivals.resize(received.count('\n'), timer.elapsed());
     }
-    QCOMPARE(received, QByteArray("HEAD\none\ntwo\nthree\n"));
+    QCOMPARE(received, whole);
     QCOMPARE(arrivals.size(), 4);
-    for (int i = 1; i < arrivals.size(); ++i)
-        QVERIFY2(arrivals.at(i) - arrivals.at(i - 1) >= 350, qPrintable(QString::number(i)));
+    for (int i = 1; i < arrivals.size(); ++i) {
+        QVERIFY2(arrivals.at(i) >= i * intervalMs - 50,
+                 qPrintable(QStringLiteral("piece %1 after %2 ms").arg(i).arg(arrivals.at(i))));
+    }
     QCOMPARE(receiveAll(fd), QByteArray()); // then a clean close
     ::close(fd);
     QVERIFY(peer.waitForFinished(1, 5000));

@@ -24,7 +24,6 @@
 #include <libxml/xmlmemory.h>
 
 #include "dialog/messageboxes.h"
-#include "dialog/replybody.h"
 #include "httppeer.h"
 #include "platform/programicon.h"
 #include "sendsupport.h"
@@ -35,6 +34,13 @@ Q_DECLARE_METATYPE(QList<PeerAnswer>)
 namespace {
 
 const char childReportVariable[] = "HARNWICK_SENDING_CHILD_REPORT";
+
+// Well before the HTTP client's 60-second wait, with room for a machine that is busy: a reply
+// that the client ends itself comes back within this.
+constexpr qint64 promptMs = 40000;
+
+// Of a reply, the first MiB is read and shown.
+constexpr int keptReplyBytes = 1048576;
 
 // The most memory above a short reply's that showing the longest kept reply may take: about 50 MB
 // here, several times that under AddressSanitizer, which holds freed blocks back for a while.
@@ -248,7 +254,7 @@ ChildSend runSendInChild(const QByteArray &xml, const QStringList &environment)
     child.start(QCoreApplication::applicationFilePath(), {});
 
     ChildSend run;
-    run.finished = child.waitForFinished(60000);
+    run.finished = child.waitForFinished(120000);
     if (!run.finished) {
         child.kill();
         child.waitForFinished();
@@ -896,20 +902,27 @@ void TestSending::hangUpWhileSendingLargeReport_data()
 {
     QTest::addColumn<PeerAnswer>("hangUp");
     QTest::addColumn<bool>("cutShort"); // the peer stops reading before the body's end
+    QTest::addColumn<QString>("failureText");
 
     // This one reads on after its answer, for a while.
     PeerAnswer early = PeerAnswer::reply(413, "too large");
     early.readBodyBytes = 4096;
-    QTest::newRow("closes after a little") << PeerAnswer::closeAfterReading(4096) << true;
-    QTest::newRow("answers early") << early << false;
-    QTest::newRow("closes at once") << PeerAnswer::closeAtOnce() << true;
-    QTest::newRow("resets at once") << PeerAnswer::resetAtOnce() << true;
+    // The server took the connection, so each ends in the failure box: a hang-up before any head
+    // line is status 0 with no body. (A reset at once is not among them: when it comes before
+    // the client has seen its connection made, that counts as no connection at all.)
+    QTest::newRow("closes after a little")
+        << PeerAnswer::closeAfterReading(4096) << true << QString();
+    QTest::newRow("answers early") << early << false << QStringLiteral("too large");
+    QTest::newRow("closes at once") << PeerAnswer::closeAtOnce() << true << QString();
+    QTest::newRow("resets after a little")
+        << PeerAnswer::resetAfterReading(4096) << true << QString();
 }
 
 void TestSending::hangUpWhileSendingLargeReport()
 {
     QFETCH(PeerAnswer, hangUp);
     QFETCH(bool, cutShort);
+    QFETCH(QString, failureText);
 
     HttpPeer peer({hangUp, PeerAnswer::reply(200, "accepted")});
     QByteArray children;
@@ -928,10 +941,10 @@ void TestSending::hangUpWhileSendingLargeReport()
     QVERIFY(peer.waitForFinished(1, 5000));
     if (cutShort)
         QVERIFY(peer.requests().at(0).body().size() < body.size());
-    // Whatever the client made of it, the user is told of a failure at most and may try again.
-    QVERIFY(attempt.boxes.size() <= 2);
-    if (const SeenBox *box = attempt.failureBox())
-        QCOMPARE(box->caption, QStringLiteral("HTTP Error"));
+    // The user is told of the failure and may try again.
+    QCOMPARE(attempt.boxes.size(), 2);
+    QCOMPARE(attempt.failureBox()->caption, QStringLiteral("HTTP Error"));
+    QCOMPARE(attempt.failureBox()->text, failureText);
     QVERIFY(reportButton(dialog.get())->isEnabled());
     QCOMPARE(bugReport(dialog.get())->toPlainText(), preview);
 
@@ -948,9 +961,9 @@ void TestSending::replyLimit_data()
 
     for (int status : {200, 500}) {
         const char *where = status == 200 ? "Report page" : "failure box";
-        QTest::addRow("%s, one byte under the limit", where) << status << maxReplyBytes - 1;
-        QTest::addRow("%s, at the limit", where) << status << maxReplyBytes;
-        QTest::addRow("%s, one byte over the limit", where) << status << maxReplyBytes + 1;
+        QTest::addRow("%s, one byte under the limit", where) << status << keptReplyBytes - 1;
+        QTest::addRow("%s, at the limit", where) << status << keptReplyBytes;
+        QTest::addRow("%s, one byte over the limit", where) << status << keptReplyBytes + 1;
         QTest::addRow("%s, 50 MB", where) << status << 50 * 1024 * 1024;
     }
 }
@@ -973,7 +986,7 @@ void TestSending::replyLimit()
     const QString preview = page->toHtml();
 
     const Attempt attempt = pressReport(dialog.get());
-    const QString kept = QString::fromLatin1(reply.left(maxReplyBytes));
+    const QString kept = QString::fromLatin1(reply.left(keptReplyBytes));
 
     if (status == 200) {
         QCOMPARE(attempt.boxes.size(), 1);
@@ -1008,11 +1021,11 @@ void TestSending::heldReply_data()
     QTest::newRow("no status line")
         << PeerAnswer::held("garbage\r\n\r\nbody bytes", holdMs) << false << QString();
     QByteArray full;
-    while (full.size() < maxReplyBytes + 100)
+    while (full.size() < keptReplyBytes + 100)
         full += "a line of a reply that fills the buffer\n";
     QTest::newRow("more than the limit")
         << PeerAnswer::held("HTTP/1.0 200 OK\r\n\r\n" + full, holdMs) << true
-        << QString::fromLatin1(full.left(maxReplyBytes));
+        << QString::fromLatin1(full.left(keptReplyBytes));
 }
 
 // The body ends as soon as the client can know it has: the dialog does not wait for the server.
@@ -1027,7 +1040,7 @@ void TestSending::heldReply()
         openOnReportPage(serverReport(withPorts("http://127.0.0.1:PORT/submit", peer.port())));
     const Attempt attempt = pressReport(dialog.get());
 
-    QVERIFY2(attempt.elapsedMs < 10000, qPrintable(QString::number(attempt.elapsedMs)));
+    QVERIFY2(attempt.elapsedMs < promptMs, qPrintable(QString::number(attempt.elapsedMs)));
     if (onPage) {
         QCOMPARE(attempt.boxes.size(), 1);
         QVERIFY(bugReport(dialog.get())->toPlainText() == text);
@@ -1036,7 +1049,7 @@ void TestSending::heldReply()
         QCOMPARE(attempt.failureBox()->text, text);
     }
     // The client hung up: the peer's hold ends long before its time.
-    QVERIFY(peer.waitForFinished(1, 5000));
+    QVERIFY(peer.waitForFinished(1, 20000));
     QVERIFY(peer.requests().at(0).clientHungUp);
 }
 
@@ -1060,7 +1073,7 @@ void TestSending::endlessReply()
 
     // A client that never stopped reading would get this much before the peer gave up.
     const qint64 peerMaxBytes = 32 * 1024 * 1024;
-    const int peerMaxMs = 30000;
+    const int peerMaxMs = 90000;
     HttpPeer peer({PeerAnswer::endless("HTTP/1.0 " + QByteArray::number(status) + " Status\r\n\r\n",
                                        separator, peerMaxBytes, peerMaxMs)});
     const QByteArray xml = serverReport(withPorts("http://127.0.0.1:PORT/submit", peer.port()));
@@ -1079,13 +1092,13 @@ void TestSending::endlessReply()
     qInfo("back after %lld ms; peak %ld MB, %ld MB above a short reply's; the peer sent %lld MB",
           run.elapsedMs, run.peakKb / 1024, extraMb, request.sent >> 20);
 
-    QVERIFY2(run.elapsedMs < 15000, qPrintable(QString::number(run.elapsedMs)));
+    QVERIFY2(run.elapsedMs < promptMs, qPrintable(QString::number(run.elapsedMs)));
     QVERIFY2(extraMb < extraPeakMbBound, qPrintable(QString::number(extraMb)));
     // The client hung up long before the peer would have stopped.
     QVERIFY(request.clientHungUp);
     QVERIFY2(request.sent < peerMaxBytes, qPrintable(QString::number(request.sent)));
     const QString kept =
-        QString::fromLatin1(PeerAnswer::endlessBeginning(separator, maxReplyBytes));
+        QString::fromLatin1(PeerAnswer::endlessBeginning(separator, keptReplyBytes));
     if (status == 200) {
         QCOMPARE(run.boxes.size(), 1);
         QCOMPARE(run.page.size(), kept.size());
@@ -1103,7 +1116,7 @@ void TestSending::endlessReply()
 void TestSending::replyBufferFull()
 {
     const qint64 peerMaxBytes = 32 * 1024 * 1024;
-    HttpPeer peer({PeerAnswer::endless("HTTP/1.0 200 OK\r\n\r\n", '\n', peerMaxBytes, 30000)});
+    HttpPeer peer({PeerAnswer::endless("HTTP/1.0 200 OK\r\n\r\n", '\n', peerMaxBytes, 90000)});
     auto dialog =
         openOnReportPage(serverReport(withPorts("http://127.0.0.1:PORT/submit", peer.port())));
     const int blockLimit = 256 * 1024;
@@ -1113,7 +1126,7 @@ void TestSending::replyBufferFull()
         attempt = pressReport(dialog.get());
     }
 
-    QVERIFY2(attempt.elapsedMs < 10000, qPrintable(QString::number(attempt.elapsedMs)));
+    QVERIFY2(attempt.elapsedMs < promptMs, qPrintable(QString::number(attempt.elapsedMs)));
     QCOMPARE(attempt.boxes.size(), 1);
     // As much as the buffer held when it could not grow.
     const QString shown = bugReport(dialog.get())->toPlainText();

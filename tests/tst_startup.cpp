@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/startup.h"
@@ -44,6 +45,43 @@ QString catalogue(const char *name)
 QString marker(const QTranslator &translator)
 {
     return translator.translate("Form1", "CATALOGUE");
+}
+
+// Runs fn in a child process that has given up root for the user nobody, and gives the bytes
+// that fn returned there; nullopt when the child could not give up root or did not end well.
+template<typename Fn> std::optional<QByteArray> asNobody(Fn fn)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (!becomeNobody())
+            _exit(2);
+        const QByteArray result = fn();
+        qsizetype written = 0;
+        while (written < result.size()) {
+            const ssize_t n =
+                write(fds[1], result.constData() + written, size_t(result.size() - written));
+            if (n <= 0)
+                _exit(3);
+            written += n;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray result;
+    char piece[4096];
+    ssize_t n;
+    while (pid > 0 && (n = read(fds[0], piece, sizeof piece)) > 0)
+        result.append(piece, n);
+    close(fds[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)
+        || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return result;
 }
 
 // Makes the working directory another one while the object lives.
@@ -562,8 +600,6 @@ void TestStartup::loadCatalogue()
         } else if (kind == QLatin1String("empty")) {
             folder.write(fileName, QByteArray());
         } else if (kind == QLatin1String("unreadable")) {
-            if (geteuid() == 0)
-                QSKIP("root reads every file");
             QVERIFY(QFile::copy(catalogue("german"), path));
             QVERIFY(QFile::setPermissions(path, {}));
         } else {
@@ -571,11 +607,27 @@ void TestStartup::loadCatalogue()
         }
     }
 
-    QTranslator translator;
-    QByteArray data;
-    QCOMPARE(Startup::loadCatalogue(&translator, &data, name, QStringLiteral(".")), loaded);
-    QCOMPARE(translator.isEmpty(), !loaded);
-    QCOMPARE(::marker(translator), marker);
+    auto search = [&name] {
+        QTranslator translator;
+        QByteArray data;
+        const bool found = Startup::loadCatalogue(&translator, &data, name, QStringLiteral("."));
+        return QByteArray::number(found) + ' ' + QByteArray::number(translator.isEmpty()) + ' '
+            + ::marker(translator).toUtf8();
+    };
+    const QByteArray expected =
+        QByteArray::number(loaded) + ' ' + QByteArray::number(!loaded) + ' ' + marker.toUtf8();
+    // Root reads every file: where one must not be readable, the search runs as nobody.
+    if (geteuid() == 0 && files.join(QLatin1Char(',')).contains(QLatin1String("=unreadable"))) {
+        QVERIFY(QFile::setPermissions(folder.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                          | QFileDevice::ExeOther));
+        const std::optional<QByteArray> found = asNobody(search);
+        QVERIFY2(found, "the search did not run as nobody");
+        QCOMPARE(*found, expected);
+    } else {
+        QCOMPARE(search(), expected);
+    }
 }
 
 void TestStartup::catalogueTranslatesDialog()

@@ -404,9 +404,14 @@ def scenario_send(program_path, folder, server, desktop, artifacts):
         log("reply colour covers %d pixels" % count_colour(after, REPLY_COLOUR))
 
         # A successful send disables the Report button for good: its shortcut brings no box,
-        # and the peer hears nothing more.
-        desktop.key(dialog, "alt+r")
-        time.sleep(1.5)
+        # and the peer hears nothing more. The program takes its input in order, so once the
+        # Alt+M after it has left the Report page, Alt+R has been handled; a box would have
+        # kept the page from changing.
+        desktop.key(dialog, "alt+r", "alt+m")
+        wait_until("the Modules page, or a confirmation box", 20,
+                   lambda: desktop.visible_windows(CONFIRMATION_TITLE)
+                   or not count_colour(desktop.screenshot(dialog), REPLY_COLOUR),
+                   interval=0.3)
         if desktop.visible_windows(CONFIRMATION_TITLE):
             raise Failure("the Report button still works after a successful send")
         if len(peer.received()) != 1:
@@ -451,7 +456,8 @@ def scenario_details(program_path, folder, server, desktop, artifacts):
         wait_until("the key's text after a right click", 10,
                    lambda: count_colour(desktop.screenshot(dialog), KEY_COLOUR)
                    >= KEY_PIXELS_AT_LEAST, interval=0.3)
-        shown = count_colour(desktop.settled_screenshot(dialog), KEY_COLOUR)
+        shown_screen = desktop.settled_screenshot(dialog)
+        shown = count_colour(shown_screen, KEY_COLOUR)
         if artifacts:
             os.makedirs(artifacts, exist_ok=True)
             desktop.save_root(os.path.join(artifacts, "e2e-details-right-click.png"))
@@ -460,8 +466,14 @@ def scenario_details(program_path, folder, server, desktop, artifacts):
             raise Failure("%d windows after a right click on a key row" % len(windows))
         log("right click on the row: its text is shown (%d pixels), no menu" % shown)
 
+        # Down, after the click, moves the selection to the second row. The program takes its
+        # input in order, so once the screen has changed the click has been handled; a menu
+        # would have taken the key, and would be on the screen.
         desktop.click(dialog, title_x, title_y, button=3)
-        time.sleep(0.5)
+        desktop.key(dialog, "Down")
+        wait_until("the selection to move down", 10,
+                   lambda: desktop.screenshot(dialog) != shown_screen, interval=0.3)
+        desktop.settled_screenshot(dialog)
         windows = desktop.windows_of(program.process)
         if len(windows) != 1:
             raise Failure("%d windows after a right click on the key title" % len(windows))
