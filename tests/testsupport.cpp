@@ -15,12 +15,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "dialog/reportlist.h"
@@ -102,6 +104,30 @@ void answerNextBox(const QString &answer, SeenBox *seen)
         }
     });
     timer->start();
+}
+
+QTreeWidget *showList(Form1 *dialog, const QString &name)
+{
+    auto *list = dialog->findChild<QTreeWidget *>(name);
+    if (!list)
+        return nullptr;
+    dialog->resize(800, 600);
+    dialog->show();
+    dialog->TabWidget2->setCurrentWidget(list->parentWidget());
+    return QTest::qWaitForWindowExposed(dialog) ? list : nullptr;
+}
+
+void holdChild(QProcess *child, qint64 addressSpace)
+{
+    child->setChildProcessModifier([addressSpace] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#ifndef __SANITIZE_ADDRESS__
+        const rlimit cap = {rlim_t(addressSpace), rlim_t(addressSpace)};
+        ::setrlimit(RLIMIT_AS, &cap);
+#else
+        Q_UNUSED(addressSpace);
+#endif
+    });
 }
 
 QStringList shownRows(const QTreeWidget *list)

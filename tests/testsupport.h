@@ -11,6 +11,7 @@
 #include <QTest>
 
 class QHeaderView;
+class QProcess;
 class QTreeWidget;
 
 #include <functional>
@@ -58,6 +59,13 @@ struct SeenBox
 // with the given text, or, for the texts "<Escape>" and "<Close>", by the Escape key or by its
 // close box. Call before the action that opens the box.
 void answerNextBox(const QString &answer, SeenBox *seen = nullptr);
+
+// The named list of the dialog, its page shown in a dialog of 800 by 600; null when either fails.
+QTreeWidget *showList(Form1 *dialog, const QString &name);
+
+// A child process started from now on goes with this process, whatever ends it, and may take at
+// most addressSpace bytes (not under AddressSanitizer, which reserves far more than it uses).
+void holdChild(QProcess *child, qint64 addressSpace);
 
 // A list's rows from top to bottom, each as its first four cells joined by "|".
 QStringList shownRows(const QTreeWidget *list);

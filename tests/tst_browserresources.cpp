@@ -19,10 +19,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <csignal>
-
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -221,13 +217,7 @@ ChildResult runChild(const QString &folder, const QString &place, bool link, con
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(folder);
-    child.setChildProcessModifier([] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-#ifndef __SANITIZE_ADDRESS__ // which reserves far more address space than it uses
-        const rlimit cap = {3000000000, 3000000000};
-        ::setrlimit(RLIMIT_AS, &cap);
-#endif
-    });
+    holdChild(&child, 3000000000);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {});
 

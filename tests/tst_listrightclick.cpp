@@ -26,18 +26,6 @@ QByteArray twoRowsEach()
         "<module><name>n1</name></module><module><name>n2</name></module>");
 }
 
-// The named list, its page shown; null when either fails.
-QTreeWidget *showList(Form1 *dialog, const QString &name)
-{
-    auto *list = dialog->findChild<QTreeWidget *>(name);
-    if (!list)
-        return nullptr;
-    dialog->resize(800, 600);
-    dialog->show();
-    dialog->TabWidget2->setCurrentWidget(list->parentWidget());
-    return QTest::qWaitForWindowExposed(dialog) ? list : nullptr;
-}
-
 // Records and closes every popup that opens while it lives; a menu's own event loop would
 // otherwise wait for a click that never comes.
 class PopupWatch

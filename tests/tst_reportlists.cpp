@@ -10,18 +10,6 @@
 
 namespace {
 
-// The named list with its page shown; null when either fails.
-QTreeWidget *showList(Form1 *dialog, const QString &name)
-{
-    auto *list = dialog->findChild<QTreeWidget *>(name);
-    if (!list)
-        return nullptr;
-    dialog->resize(800, 600);
-    dialog->show();
-    dialog->TabWidget2->setCurrentWidget(list->parentWidget());
-    return QTest::qWaitForWindowExposed(dialog) ? list : nullptr;
-}
-
 // Three rows in the named list, one of them showing value (written as XML text, references
 // allowed) in the list's last column; the others show short one-line texts. The value's row
 // is the list's first or its last.

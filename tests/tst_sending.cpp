@@ -9,13 +9,10 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include <csignal>
 #include <optional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -242,14 +239,8 @@ ChildSend runSendInChild(const QByteArray &xml, const QStringList &environment)
     }
     QProcess child;
     child.setProcessEnvironment(env);
-    child.setChildProcessModifier([] {
-        // Gone with the test, whatever ends it; and held to 8 GB, should a send grow without end.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-#ifndef __SANITIZE_ADDRESS__ // which reserves far more address space than it uses
-        const rlimit cap = {8000000000, 8000000000};
-        ::setrlimit(RLIMIT_AS, &cap);
-#endif
-    });
+    // Held to 8 GB, should a send grow without end.
+    holdChild(&child, 8000000000);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {});
 
