@@ -329,6 +329,12 @@ class Program:
         except subprocess.TimeoutExpired:
             raise Failure("the program did not end within %g s" % timeout)
 
+    def close_with_escape(self, desktop, dialog):
+        desktop.key(dialog, "Escape")
+        code = self.wait_for_exit()
+        if code != 0:
+            raise Failure("exit code %d after Escape" % code)
+
     def stop(self):
         end_process(self.process)
 
@@ -417,10 +423,7 @@ def scenario_send(program_path, folder, server, desktop, artifacts):
         if len(peer.received()) != 1:
             raise Failure("%d requests reached the peer" % len(peer.received()))
 
-        desktop.key(dialog, "Escape")
-        code = program.wait_for_exit()
-        if code != 0:
-            raise Failure("exit code %d after Escape" % code)
+        program.close_with_escape(desktop, dialog)
         log("closed with Escape; exit code 0")
     finally:
         if program:
@@ -496,10 +499,7 @@ def scenario_details(program_path, folder, server, desktop, artifacts):
                    lambda: len(desktop.windows_of(program.process)) == 1)
         log("Shift+F1 showed the list's help")
 
-        desktop.key(dialog, "Escape")
-        code = program.wait_for_exit()
-        if code != 0:
-            raise Failure("exit code %d after Escape" % code)
+        program.close_with_escape(desktop, dialog)
     finally:
         program.stop()
     return program
@@ -668,10 +668,7 @@ def scenario_columns(program_path, folder, server, desktop, artifacts):
                           3, artifacts)
         check_titles_stay(desktop, dialog, "alt+m", ["Name", "Version", "Description", "Path"],
                           3, artifacts)
-        desktop.key(dialog, "Escape")
-        code = program.wait_for_exit()
-        if code != 0:
-            raise Failure("exit code %d after Escape" % code)
+        program.close_with_escape(desktop, dialog)
     finally:
         program.stop()
     return program
@@ -750,10 +747,7 @@ def scenario_anchor(program_path, folder, server, desktop, artifacts):
             raise Failure("a click on the same key took the browser back to the top")
         log("a click on the same key kept the end of the text in view")
 
-        desktop.key(dialog, "Escape")
-        code = program.wait_for_exit()
-        if code != 0:
-            raise Failure("exit code %d after Escape" % code)
+        program.close_with_escape(desktop, dialog)
     finally:
         program.stop()
     return program
