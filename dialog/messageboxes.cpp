@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QTextDocument>
 
 #include "localresource.h"
@@ -27,7 +28,8 @@ protected:
     void closeEvent(QCloseEvent *event) override { QDialog::closeEvent(event); }
 };
 
-// What a reader sees of the text: for markup its rendered text, without head, style or script.
+// What a reader sees of the text: for markup its rendered text, without head, style or script,
+// pictures, or lines with nothing on them, of which a page's layout can make dozens.
 QString readableText(const QString &text)
 {
     if (!looksLikeRichText(text))
@@ -37,7 +39,10 @@ QString readableText(const QString &text)
     // The reply is the server's: the style sheets its markup names must not be read as named.
     guardDocumentResources(document);
     document->setHtml(text);
-    return document->toPlainText();
+    QStringList lines =
+        document->toPlainText().remove(QChar::ObjectReplacementCharacter).split(QLatin1Char('\n'));
+    lines.removeIf([](const QString &line) { return line.trimmed().isEmpty(); });
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -81,16 +86,19 @@ void showHttpError(QWidget *parent, const QString &caption, const QString &reply
 {
     QMessageBox box(QMessageBox::Warning, caption, QString(), QMessageBox::Ok, parent);
     box.setDefaultButton(QMessageBox::Ok);
-    if (textBeginning(reply) == reply) {
+    const bool rich = looksLikeRichText(reply);
+    const QString readable = rich ? readableText(reply) : reply;
+    // Markup with nothing to read once rendered shows its source: the box must not be empty.
+    const bool blankPage = rich && readable.isEmpty() && !reply.trimmed().isEmpty();
+    if (textBeginning(reply) == reply && !blankPage) {
         box.setTextFormat(autoTextFormat(reply));
         box.setText(reply);
     } else {
         // A message box neither scrolls nor wraps well: it shows the beginning of what the reply
         // says, and the whole reply goes into its details. The beginning of an error page's
         // source is often all head and style, with nothing to read.
-        const QString readable = readableText(reply);
         box.setTextFormat(Qt::PlainText);
-        box.setText(textBeginning(readable.trimmed().isEmpty() ? reply : readable));
+        box.setText(textBeginning(blankPage ? reply : readable));
         box.setDetailedText(reply);
     }
     // The reply is the server's: the images its markup names must not be read as they stand.

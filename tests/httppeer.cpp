@@ -572,6 +572,7 @@ public:
     int answersFrom = 0; // the connection that gets answers.first()
     Answerer answerer;
     QList<PeerRequest> requests;
+    QList<Clock::time_point> accepted; // when each connection was
     int finished = 0;
 };
 
@@ -635,6 +636,7 @@ int HttpPeer::Private::beginConnection()
 {
     std::lock_guard<std::mutex> lock(mutex);
     requests.append(PeerRequest());
+    accepted.append(Clock::now());
     changed.notify_all();
     return int(requests.size()) - 1;
 }
@@ -649,6 +651,9 @@ void HttpPeer::Private::noteSent(int index, qint64 bytes)
 {
     std::lock_guard<std::mutex> lock(mutex);
     requests[index].sent += bytes;
+    requests[index].sendTimesMs.append(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - accepted.at(index))
+            .count());
 }
 
 void HttpPeer::Private::noteHungUp(int index)

@@ -23,7 +23,10 @@ struct PeerRequest
     // The first head line, e.g. "POST /x HTTP/1.0" or, to a proxy, "POST http://h/x HTTP/1.0".
     QByteArray requestLine() const;
 
-    qint64 sent = 0;           // bytes of the answer that the peer has sent
+    qint64 sent = 0; // bytes of the answer that the peer has sent
+    // When each send that took bytes returned, in milliseconds since the connection was accepted:
+    // what the peer did, however late the client comes to read it.
+    QList<qint64> sendTimesMs;
     bool clientHungUp = false; // the peer saw the client close or reset the connection
 };
 

@@ -236,7 +236,18 @@ void TestHttpPeer::trickledPiecesComeApart()
     QCOMPARE(receiveAll(fd), QByteArray()); // then a clean close
     ::close(fd);
     QVERIFY(peer.waitForFinished(1, 5000));
-    QCOMPARE(peer.requests().at(0).sent, qint64(19));
+    const PeerRequest request = peer.requests().at(0);
+    QCOMPARE(request.sent, qint64(19));
+    // Sent apart, too, the head and then each piece in a send of its own after its pause: a
+    // late reader above may have taken them together.
+    const QList<qint64> sends = request.sendTimesMs;
+    QCOMPARE(sends.size(), 4);
+    for (int i = 1; i < sends.size(); ++i) {
+        QVERIFY2(sends.at(i) - sends.at(i - 1) >= intervalMs - 50,
+                 qPrintable(QStringLiteral("piece %1 sent %2 ms after the one before")
+                                .arg(i)
+                                .arg(sends.at(i) - sends.at(i - 1))));
+    }
 }
 
 void TestHttpPeer::heldUntilClientHangsUp()

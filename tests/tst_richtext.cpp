@@ -232,6 +232,28 @@ void TestRichText::longReplyInFailureBox_data()
         << numberedLines(1, 100, QStringLiteral("plain line "))
         << numberedLines(1, 30, QStringLiteral("plain line ")) + ellipsis;
 
+    // Rendered lines with nothing on them, and pictures, say nothing to a reader.
+    QTest::newRow("page that begins with 40 empty table rows")
+        << QStringLiteral("<html><body><table>\n")
+            + QStringLiteral("<tr><td></td></tr>\n").repeated(40)
+            + QStringLiteral("</table>\n<p>Error 500</p></body></html>")
+        << QStringLiteral("Error 500");
+    QTest::newRow("page that begins with 40 spacer paragraphs")
+        << QStringLiteral("<html><body>\n") + QStringLiteral("<p>&nbsp;</p>\n").repeated(40)
+            + QStringLiteral("<p>Error 500</p>\n<p>Try again later.</p></body></html>")
+        << QStringLiteral("Error 500\nTry again later.");
+    QString pictured;
+    for (int i = 1; i <= 40; ++i)
+        pictured += QStringLiteral("<p><img src=\"missing.png\">Failed step %1</p>\n").arg(i);
+    QTest::newRow("page of pictured lines")
+        << QStringLiteral("<html><body>\n") + pictured + QStringLiteral("</body></html>")
+        << numberedLines(1, 30, QStringLiteral("Failed step ")) + ellipsis;
+
+    // A short page with nothing to read once rendered: its source, which fits, in plain text.
+    const QString headOnly = QStringLiteral("<html><head><title>Error</title><style>p { color: "
+                                            "red; }</style></head><body></body></html>");
+    QTest::newRow("short page with an empty body") << headOnly << headOnly;
+
     // Nothing to read once rendered: the source is better than an empty box.
     const QString emptyPage = pageHead(35) + QStringLiteral("<body>\n</body></html>");
     QTest::newRow("page with an empty body")
