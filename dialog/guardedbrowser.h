@@ -12,7 +12,7 @@ public:
     using QTextBrowser::QTextBrowser;
 
     // Names resolve as the toolkit's browser resolves them; what they name is read by
-    // localResource, where the toolkit would read a device or a FIFO whole, or wait on it.
+    // resourceFor, where the toolkit would read a device or a FIFO whole, or wait on it.
     QVariant loadResource(int type, const QUrl &name) override;
 };
 

@@ -1,6 +1,7 @@
 #include "localresource.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QTextDocument>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <new>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,21 +26,36 @@ class LabelResources : public QObject
 public:
     using QObject::QObject;
 
+    // A label's text has no address of its own: a relative name is a file in the working
+    // directory.
     Q_INVOKABLE QVariant loadResource(int type, const QUrl &name) const
     {
-        // As the document resolves a name when it reads the file itself: a label's text has no
-        // address of its own, so a relative name is a file in the working directory.
-        if (name.isRelative())
-            return localResource(type, name.path());
-        if (name.isLocalFile())
-            return localResource(type, name.toLocalFile());
-        // A data URL is decoded by the document. Nothing else is fetched: an image named so
-        // shows as missing, rather than have the document try the name as a file once more.
-        if (type == QTextDocument::ImageResource && name.scheme() != QLatin1String("data"))
-            return localResource(type, QString());
-        return QVariant();
+        return resourceFor(type, name);
     }
 };
+
+// The file a resolved name stands for, as the toolkit's browser finds it; empty for a name
+// that is no file here.
+QString fileNameFor(const QUrl &name, const QStringList &searchPaths)
+{
+    QString fileName;
+    if (name.scheme() == QLatin1String("qrc"))
+        fileName = QLatin1Char(':') + name.path();
+    else if (name.scheme().isEmpty())
+        fileName = name.path();
+    else
+        fileName = name.toLocalFile();
+    if (fileName.isEmpty() || QFileInfo(fileName).isAbsolute())
+        return fileName;
+    for (QString path : searchPaths) {
+        if (!path.endsWith(QLatin1Char('/')))
+            path.append(QLatin1Char('/'));
+        path.append(fileName);
+        if (QFileInfo(path).isReadable())
+            return path;
+    }
+    return fileName;
+}
 
 std::optional<QByteArray> readWhole(const QString &resourceName)
 {
@@ -81,8 +98,8 @@ QPixmap brokenImage()
     return picture;
 }
 
-} // namespace
-
+// The bytes of a regular file, or nothing for a missing file or any other kind. A name that
+// begins with ":" is one of the program's own resources.
 std::optional<QByteArray> readRegularFile(const QString &fileName)
 {
     if (fileName.isEmpty())
@@ -107,6 +124,9 @@ std::optional<QByteArray> readRegularFile(const QString &fileName)
     return data;
 }
 
+// An image as a pixmap, the broken-image picture when there is none to show; anything else as
+// its bytes, empty when there are none. Never a null QVariant, on which the document would read
+// the file again by itself.
 QVariant localResource(int type, const QString &fileName)
 {
     const std::optional<QByteArray> data = readRegularFile(fileName);
@@ -120,6 +140,18 @@ QVariant localResource(int type, const QString &fileName)
     }
     // Not null even when empty: a null answer has the document read the file by itself.
     return data && !data->isNull() ? *data : QByteArray("");
+}
+
+} // namespace
+
+QVariant resourceFor(int type, const QUrl &name, const QStringList &searchPaths)
+{
+    const QString fileName = fileNameFor(name, searchPaths);
+    // A data URL is left to the document, which decodes it. Nothing else is fetched: what any
+    // other scheme names shows as missing.
+    if (fileName.isEmpty() && name.scheme() == QLatin1String("data"))
+        return QVariant();
+    return localResource(type, fileName);
 }
 
 void guardDocumentResources(QTextDocument *document)

@@ -3,32 +3,29 @@
 #ifndef DIALOG_LOCALRESOURCE_H
 #define DIALOG_LOCALRESOURCE_H
 
-#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
-#include <optional>
-
 class QTextDocument;
+class QUrl;
 class QWidget;
 
-// The bytes of a regular file, or nothing for a missing file or any other kind. A name that
-// begins with ":" is one of the program's own resources.
-std::optional<QByteArray> readRegularFile(const QString &fileName);
+// What a text document asks for under a resolved name, found as the toolkit's browser finds it
+// ("qrc:" the program's own resources, a relative name first in searchPaths, then in the
+// working directory), and read only if it is a regular file, as far as its stated size: an
+// image as a pixmap, the broken-image picture when there is none to show; anything else as its
+// bytes, empty when there are none. Null only for a data URL, which the document
+// decodes itself.
+QVariant resourceFor(int type, const QUrl &name, const QStringList &searchPaths = {});
 
-// What a text document asks for as a resource of the given type (QTextDocument::ResourceType):
-// an image as a pixmap, the broken-image picture when there is none to show; anything else as
-// its bytes, empty when there are none. Never a null QVariant, on which the document would read
-// the file again by itself.
-QVariant localResource(int type, const QString &fileName);
-
-// Has the document ask localResource for the files its text names, images and style sheets,
+// Has the document ask resourceFor for the files its text names, images and style sheets,
 // which it would otherwise read whole, whatever they are. The document goes with the object
 // that owned it before.
 void guardDocumentResources(QTextDocument *document);
 
 // Has the text document of every label in widget, the widget itself included, ask
-// localResource for the files its text names. A label's document otherwise reads any named
+// resourceFor for the files its text names. A label's document otherwise reads any named
 // file whole. Labels made or given rich text later need another call.
 void guardLabelResources(const QWidget *widget);
 
