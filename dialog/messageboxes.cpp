@@ -28,17 +28,15 @@ protected:
     void closeEvent(QCloseEvent *event) override { QDialog::closeEvent(event); }
 };
 
-// What a reader sees of the text: for markup its rendered text, without head, style or script,
-// pictures, or lines with nothing on them, of which a page's layout can make dozens.
-QString readableText(const QString &text)
+// What a reader sees of markup: its rendered text, without head, style or script, pictures, or
+// lines with nothing on them, of which a page's layout can make dozens.
+QString renderedText(const QString &markup)
 {
-    if (!looksLikeRichText(text))
-        return text;
     QObject owner;
     auto *document = new QTextDocument(&owner);
     // The reply is the server's: the style sheets its markup names must not be read as named.
     guardDocumentResources(document);
-    document->setHtml(text);
+    document->setHtml(markup);
     QStringList lines =
         document->toPlainText().remove(QChar::ObjectReplacementCharacter).split(QLatin1Char('\n'));
     lines.removeIf([](const QString &line) { return line.trimmed().isEmpty(); });
@@ -87,11 +85,11 @@ void showHttpError(QWidget *parent, const QString &caption, const QString &reply
     QMessageBox box(QMessageBox::Warning, caption, QString(), QMessageBox::Ok, parent);
     box.setDefaultButton(QMessageBox::Ok);
     const bool rich = looksLikeRichText(reply);
-    const QString readable = rich ? readableText(reply) : reply;
+    const QString readable = rich ? renderedText(reply) : reply;
     // Markup with nothing to read once rendered shows its source: the box must not be empty.
-    const bool blankPage = rich && readable.isEmpty() && !reply.trimmed().isEmpty();
+    const bool blankPage = rich && readable.isEmpty();
     if (textBeginning(reply) == reply && !blankPage) {
-        box.setTextFormat(autoTextFormat(reply));
+        box.setTextFormat(rich ? Qt::RichText : Qt::PlainText);
         box.setText(reply);
     } else {
         // A message box neither scrolls nor wraps well: it shows the beginning of what the reply
