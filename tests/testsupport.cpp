@@ -239,6 +239,14 @@ int childMain(int argc, char **argv)
     return 3;
 }
 
+bool openToOthers(const QString &folder)
+{
+    return QFile::setPermissions(folder,
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                     | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                     | QFileDevice::ExeOther);
+}
+
 bool becomeNobody()
 {
     const passwd *user = getpwnam("nobody");
@@ -261,10 +269,7 @@ ChildRun runDialogInChild(const QString &folder, const QString &answer,
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (unprivileged && geteuid() == 0) {
         environment.insert(QLatin1String(childUnprivilegedVariable), QStringLiteral("1"));
-        QFile::setPermissions(folder,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                  | QFileDevice::ExeOther);
+        openToOthers(folder);
     }
     environment.insert(QLatin1String(childFolderVariable), folder);
     environment.insert(QLatin1String(childAnswerVariable), answer);

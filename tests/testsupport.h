@@ -119,6 +119,9 @@ ChildRun runDialogInChild(const QString &folder, const QString &answer = QString
                           const QStringList &extraEnvironment = {}, int timeoutMs = 60000,
                           bool unprivileged = false);
 
+// Lets other users, nobody among them, list the folder and reach its files.
+bool openToOthers(const QString &folder);
+
 // Makes this process the user nobody of the group nogroup, without supplementary groups, for
 // good; false when any step fails. Only root can.
 bool becomeNobody();

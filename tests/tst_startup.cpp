@@ -618,10 +618,7 @@ void TestStartup::loadCatalogue()
         QByteArray::number(loaded) + ' ' + QByteArray::number(!loaded) + ' ' + marker.toUtf8();
     // Root reads every file: where one must not be readable, the search runs as nobody.
     if (geteuid() == 0 && files.join(QLatin1Char(',')).contains(QLatin1String("=unreadable"))) {
-        QVERIFY(QFile::setPermissions(folder.path(),
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                          | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                          | QFileDevice::ExeOther));
+        QVERIFY(openToOthers(folder.path()));
         const std::optional<QByteArray> found = asNobody(search);
         QVERIFY2(found, "the search did not run as nobody");
         QCOMPARE(*found, expected);
