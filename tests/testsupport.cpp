@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -267,9 +268,23 @@ ChildRun runDialogInChild(const QString &folder, const QString &answer,
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Lives until the child has ended: see below.
+    QTemporaryDir sanitizerFiles;
     if (unprivileged && geteuid() == 0) {
         environment.insert(QLatin1String(childUnprivilegedVariable), QStringLiteral("1"));
         openToOthers(folder);
+        // A sanitized child reads its leak suppressions when it ends, by then as nobody, who may
+        // not reach the file where the checkout lies: it gets a copy that it can read.
+        const QString leakOptions = environment.value(QStringLiteral("LSAN_OPTIONS"));
+        const QRegularExpressionMatch suppressions =
+            QRegularExpression(QStringLiteral("(?:^|:)suppressions=([^:]+)")).match(leakOptions);
+        const QString copy = sanitizerFiles.filePath(QStringLiteral("lsan.supp"));
+        if (suppressions.hasMatch() && openToOthers(sanitizerFiles.path())
+            && QFile::copy(suppressions.captured(1), copy)) {
+            QString options = leakOptions;
+            options.replace(suppressions.capturedStart(1), suppressions.capturedLength(1), copy);
+            environment.insert(QStringLiteral("LSAN_OPTIONS"), options);
+        }
     }
     environment.insert(QLatin1String(childFolderVariable), folder);
     environment.insert(QLatin1String(childAnswerVariable), answer);
